@@ -14,16 +14,18 @@ RSI, the Bollinger bands, the true range from bar 1 and Williams %R off flat
 windows from their first; MACD, ATR and ADX, whose seeds differ, from the
 first bar at which a bound on that difference, from the data and the
 smoothing factors alone (an EMA's decays as (1 - alpha)^k, Wilder's
-smoothing as (1 - 1/n)^k), falls below the rounding gap (printed, with the
-bound); OBV against TA-Lib's minus the first volume (TA-Lib starts from that
-volume, orvane from 0). The measure is |a - b| / max(|b|, s), with s = 0
-(relative) where the values' size follows the prices', s = 1 for bounded
-outputs (RSI, ADX, %R, OBV) and s = that bar's |close| for MACD, whose lines
-cross zero. Each is held to MARGIN (1.5) times the gap it guards (GAPS, the
-largest difference measured once at 10^6 bars; at least one unit in the last
-place), printed in its line: the two computations are deterministic, so that
-a TA-Lib output off by twice the gap fails.
-
+smoothing as (1 - 1/n)^k), falls below one unit roundoff of the values
+(printed, with the bound), that bound added to the tolerance; OBV against
+TA-Lib's minus the first volume (TA-Lib starts from that volume, orvane from
+0). Each bar's tolerance is the sum of the two computations' rounding
+bounds there (bench/chart_bounds.py): what one double computation of the
+definition can lie from its exact value, from the data and the
+computation's length and conditioning alone (a running sum keeps every
+step's rounding, an average damps it), so that it holds on any processor
+and for any order of the same operations; each check prints the largest
+difference as a share of it, and fails above 1. A failed check names the
+side that is off: each side's distance from the exact value (the same
+definition in np.longdouble) at the bar where they are furthest apart.
 After the timings the same checks are made of the last timed call of each
 side, on the inputs timed (printed below the table, each line after
 "timed call's result: "): TA-Lib's timed outputs against orvane's timed call,
@@ -88,28 +90,11 @@ from benchkit import (add_allocator_argument, add_build_argument, alternate_best
                       check_all, check_finite, check_same_values, check_within, difference, exit_status,
                       faults_counted, last_results, ratio_text, set_allocator, timed_failure, use_build)
 from benchkit import check_timed as check_every_timed  # noqa: E402
+import chart_bounds as cb  # noqa: E402
+from chart_bounds import U, side_off, worst_bar  # noqa: E402
 
-MARGIN = 1.5  # each tolerance: this many times the gap it guards, below twice it
-ULP = 2.0**-52  # the smallest gap a tolerance is set from: one unit in the last place
-# The largest difference of each comparison, measured once at 10^6 bars (this command's data) over the bars it
-# compares: the rounding gap between two computations of the same definition.
-GAPS = {
-    "SMA (running sum)": 1.07e-12, "EMA": 9.27e-16, "RSI": 2.70e-15, "Bollinger middle": 3.69e-13,
-    "Bollinger upper": 4.76e-13, "Bollinger lower": 3.82e-13, "MACD line": 1.33e-15, "MACD signal": 1.26e-15,
-    "MACD histogram": 7.67e-16, "ATR": 6.34e-16, "true range from bar 1": 0.0, "ADX": 3.25e-15, "+DI": 1.64e-15,
-    "Williams %R off flat windows": 0.0, "OBV = TA-Lib OBV - first volume": 0.0,
-}
-MEASURES = {"relative": "relative", "bounded": "relative; absolute where |value| < 1",
-            "priced": "of max(|value|, that bar's |close|)"}
-
-
-def tolerance(label, measure):
-    """The bound of comparison `label`: MARGIN times its measured gap (at least one unit in the last place), and
-    the words saying so."""
-    gap = GAPS[label]
-    bound = MARGIN * max(gap, ULP)
-    times = f"{MARGIN} times the gap {gap:.2e}" if gap >= ULP else f"{MARGIN} units in the last place, the gap 0"
-    return bound, f"{bound:.1e} ({MEASURES[measure]}; {times} measured at 10^6 bars)"
+BOUNDS = ("their rounding bounds summed at each bar (bench/chart_bounds.py; the largest difference given as a "
+          "share of it, at most 1)")
 
 
 def make_bars(n, seed=20240305):
@@ -138,12 +123,44 @@ def max_rel(a, b, scale=None):
 class Indicator:
     """One indicator of both libraries: orvane's call (on arrays and on lists) and the lines read back, TA-Lib's
     timed call, the TA-Lib outputs the checks read (`check_call`, the timed call's outputs first, then any others)
-    with the first defined bar of each, and the comparisons: (label, measure of orvane's result and those outputs,
-    bound, what the bound is, the outputs the measure reads)."""
+    with the first defined bar of each, and the comparisons (Comparison)."""
 
     def __init__(self, name, call, arrays, lists, lines, peer, check_call, firsts, comparisons):
         self.name, self.call, self.arrays, self.lists, self.lines = name, call, arrays, lists, lines
         self.peer, self.check_call, self.firsts, self.comparisons = peer, check_call, firsts, comparisons
+
+
+class Comparison:
+    """One comparison: its label; orvane's values of a result (`ours`) and TA-Lib's of the check's outputs
+    (`theirs`), compared from bar `first` (`ours` reads the outputs too, where they choose the bars); the outputs `theirs` reads (their indices); each side's rounding bound at
+    each bar (`bound`) and what the tolerance adds to twice it (`extra`: the seed difference left, or 0); and
+    `exact`, which makes the exact values (np.longdouble) where a check fails, to name the side that is off."""
+
+    def __init__(self, label, ours, theirs, bound, first=0, reads=(0,), extra=0.0, exact=None):
+        self.label, self.ours, self.theirs, self.first, self.reads = label, ours, theirs, first, reads
+        self.bound, self.extra, self.exact = np.asarray(bound, dtype=np.float64), extra, exact
+        self.tolerance = 2.0 * self.bound + extra
+
+    def measure(self, result, outputs):
+        """(the largest difference as a share of the tolerance, the words naming each side's distance from the
+        exact value where that share passes 1)."""
+        mine, theirs = np.asarray(self.ours(result, outputs)), np.asarray(self.theirs(outputs))
+        k, share = worst_bar(mine, theirs, self.tolerance, self.first)
+        if share <= 1.0 or self.exact is None:
+            return share, " against orvane"
+        exact = self.exact()[k]
+        return share, (f" against orvane, at bar {k:,}: {side_off('TA-Lib', theirs[k], exact, self.bound[k])}; "
+                       f"{side_off('orvane', mine[k], exact, self.bound[k])}")
+
+
+def max_rel(a, b, scale=None):
+    """The largest |a - b| / max(|b|, scale) (scale a number or one a bar; |b| alone where None)."""
+    a = np.asarray(a, dtype=np.float64)
+    b = np.asarray(b, dtype=np.float64)
+    denom = np.abs(b) if scale is None else np.maximum(np.abs(b), scale)
+    with np.errstate(divide="ignore", invalid="ignore"):
+        r = np.abs(a - b) / np.where(denom == 0.0, 1.0, denom)
+    return float(np.max(r)) if r.size else 0.0
 
 
 def first_below(bounds, floor, limit=100_000):
@@ -196,99 +213,178 @@ def adx_bounds(top, low_tr, low_di_sum, period=14):
 
 def seed_starts(chart, bars):
     """The first bar each seeded indicator is compared from (MACD, ATR, ADX): where the bound on its seed
-    difference, from the data and the smoothing factors alone, has fallen below the gap its tolerance guards, so
-    that what remains is rounding. Prints one line each."""
+    difference, from the data and the smoothing factors alone, has fallen below one unit roundoff of the smallest
+    value compared, and that bound (in the indicator's units), which its tolerance adds: ({name: bar},
+    {name: bound}). Prints one line each."""
     o, h, l, c, v = bars
     tr = chart.true_range(h, l, c).values  # bar 0: the high less the low; checked against TA-Lib's below
     low_close = float(np.min(np.abs(c)))
     d = float(np.ptp(c[:34]))
-    floor = min(GAPS[f"MACD {line}"] for line in ("line", "signal", "histogram")) * low_close
-    k, bounds = first_below(macd_bounds(d), floor)
-    starts = {"MACD": 33 + k}
+    k, bounds = first_below(macd_bounds(d), U * low_close)
+    starts, seeds = {"MACD": 33 + k}, {"MACD": max(bounds)}
     print(f"MACD compared from bar {33 + k}: its seed difference's bound, from the closes' range {d:.3g} over bars 0 "
-          f"to 33 and (1 - 2/13)^k, (1 - 2/27)^k, (1 - 2/10)^k, is {max(bounds) / low_close:.2g} of the smallest "
-          f"|close| {low_close:.3g} there, below the gap {floor / low_close:.2g}")
+          f"to 33 and (1 - 2/13)^k, (1 - 2/27)^k, (1 - 2/10)^k, is {max(bounds):.2g}, below one unit roundoff of "
+          f"the smallest |close| {low_close:.3g}, and added to the tolerance")
     d, low_tr = float(np.ptp(tr[:15])), float(np.min(tr))
-    floor = GAPS["ATR"] * low_tr
-    k, bounds = first_below(atr_bounds(d), floor)
-    starts["ATR"] = 14 + k
+    k, bounds = first_below(atr_bounds(d), U * low_tr)
+    starts["ATR"], seeds["ATR"] = 14 + k, bounds[0]
     print(f"ATR compared from bar {14 + k}: its seed difference's bound, the true range's range {d:.3g} over bars 0 to "
-          f"14 times (1 - 1/14)^k, is {bounds[0] / low_tr:.2g} of the smallest true range {low_tr:.3g} there, below "
-          f"the gap {GAPS['ATR']:.2g}")
+          f"14 times (1 - 1/14)^k, is {bounds[0]:.2g}, below one unit roundoff of the smallest true range "
+          f"{low_tr:.3g}, and added to the tolerance")
     adx = chart.adx(h, l, c, 14)
     low_di_sum = float(np.min(adx.plus_di.values[14:] + adx.minus_di.values[14:])) / 100
-    floor = min(GAPS["ADX"], GAPS["+DI"]) / 100
-    k, bounds = first_below(adx_bounds(float(np.max(tr[:15])), low_tr, low_di_sum), floor)
-    starts["ADX"] = 27 + k
+    k, bounds = first_below(adx_bounds(float(np.max(tr[:15])), low_tr, low_di_sum), U)
+    starts["ADX"], seeds["ADX"] = 27 + k, 100 * max(bounds)
     print(f"ADX compared from bar {27 + k}: its seed difference's bound, from the largest true range "
           f"{np.max(tr[:15]):.3g} over bars 0 to 14, the smallest {low_tr:.3g}, orvane's smallest +DI + -DI "
           f"{100 * low_di_sum:.3g} and (1 - 1/14)^k, is {100 * max(bounds):.2g} there (+DI, ADX, 0 to 100), below "
-          f"the gap {100 * floor:.2g}")
-    return starts
+          f"one unit roundoff of 100, and added to the tolerance")
+    return starts, seeds
 
 
-def compared(name, measure, values, start=None, reads=(0,)):
-    """A comparison: its label (`name`, from bar `start` where given), its measure of orvane's result and TA-Lib's
-    outputs, the tolerance of `name` in numbers and words, and the outputs the measure reads (their indices in the
-    check's outputs)."""
-    return (name if start is None else f"{name} from bar {start}", values) + tolerance(name, measure) + (reads,)
+def rounding_bounds(chart, bars):
+    """Each compared line's rounding bound at each bar (bench/chart_bounds.py), from the inputs and orvane's values
+    (their magnitudes), by the comparisons' labels."""
+    o, h, l, c, v = bars
+    sma = chart.sma(c, 20).values
+    bands = chart.bollinger_bands(c, 20, 2.0)
+    middle, upper, lower = cb.bollinger_bounds(c, bands.middle.values, bands.upper.values, 20, 2.0)
+    macd = chart.macd(c, 12, 26, 9)
+    line, signal, histogram = cb.macd_bounds(c, macd.line.values, macd.signal.values, 12, 26, 9, 25)
+    adx = chart.adx(h, l, c, 14)
+    plus_di, _, adx_bound = cb.adx_bounds(h, l, c, adx.plus_di.values, adx.minus_di.values, adx.adx.values, 14)
+    return {
+        "SMA": cb.running_mean_bound(c, sma, 20), "EMA": cb.ema_bound(c, chart.ema(c, 20).values, 20),
+        "RSI": cb.rsi_bound(c, chart.rsi(c, 14).values, 14),
+        "Bollinger middle": middle, "Bollinger upper": upper, "Bollinger lower": lower,
+        "MACD line": line, "MACD signal": signal, "MACD histogram": histogram,
+        "ATR": cb.atr_bound(h, l, c, chart.atr(h, l, c, 14).values, 14),
+        "true range from bar 1": cb.U * cb.true_range(h, l, c), "ADX": adx_bound, "+DI": plus_di,
+        "Williams %R off flat windows": cb.williams_bound(chart.williams_r(h, l, c, 14).values),
+        # whole volumes below 2^53: each sum exact
+        "OBV = TA-Lib OBV - first volume": np.zeros(len(c)),
+    }
 
 
-def indicators(chart, talib, bars, starts):
+def exact_lines(bars):
+    """The exact values of each compared line (np.longdouble), each made when asked: {label: callable}."""
+    o, h, l, c, v = bars
+
+    def rsi():
+        d = np.diff(np.asarray(c, dtype=np.longdouble), prepend=np.longdouble(c[0]))
+        gains = cb.wilder_reference(np.maximum(d, 0), 14, 14)
+        losses = cb.wilder_reference(np.maximum(-d, 0), 14, 14)
+        return 100 * gains / (gains + losses)
+
+    def band(sign):
+        return cb.sma_reference(c, 20) + sign * 2 * cb.stddev_reference(c, 20)
+
+    def macd(line):
+        fast, slow = cb.ema_reference(c, 12), cb.ema_reference(c, 26)
+        values = fast - slow
+        signal = cb.recursion_reference(values, 1 - np.longdouble(2) / 10, 33, values[25:34].sum() / 9)
+        return {"line": values, "signal": signal, "histogram": values - signal}[line]
+
+    def true_range():
+        hh, ll, cc = (np.asarray(a, dtype=np.longdouble) for a in (h, l, c))
+        tr = hh - ll
+        tr[1:] = np.maximum(tr[1:], np.maximum(abs(hh[1:] - cc[:-1]), abs(ll[1:] - cc[:-1])))
+        return tr
+
+    def directional():
+        hh, ll = np.asarray(h, dtype=np.longdouble), np.asarray(l, dtype=np.longdouble)
+        up, down = np.zeros(len(hh), dtype=np.longdouble), np.zeros(len(hh), dtype=np.longdouble)
+        up[1:], down[1:] = hh[1:] - hh[:-1], ll[:-1] - ll[1:]
+        plus = cb.wilder_sum_reference(np.where((up > down) & (up > 0), up, 0), 14)
+        minus = cb.wilder_sum_reference(np.where((down > up) & (down > 0), down, 0), 14)
+        tr = cb.wilder_sum_reference(true_range(), 14)
+        p, m = 100 * plus / tr, 100 * minus / tr
+        dx = 100 * abs(p - m) / (p + m)
+        return p, cb.recursion_reference(dx, 1 - np.longdouble(1) / 14, 27, dx[14:28].sum() / 14)
+
+    def williams():
+        windows = [np.lib.stride_tricks.sliding_window_view(np.asarray(a, dtype=np.longdouble), 14)
+                   for a in (h, l)]
+        out = np.full(len(c), np.nan, dtype=np.longdouble)
+        hh, ll = windows[0].max(axis=1), windows[1].min(axis=1)
+        out[13:] = -100 * (hh - np.asarray(c[13:], dtype=np.longdouble)) / (hh - ll)
+        return out
+
+    return {
+        "SMA": lambda: cb.sma_reference(c, 20), "EMA": lambda: cb.ema_reference(c, 20), "RSI": rsi,
+        "Bollinger middle": lambda: cb.sma_reference(c, 20), "Bollinger upper": lambda: band(1),
+        "Bollinger lower": lambda: band(-1), "MACD line": lambda: macd("line"),
+        "MACD signal": lambda: macd("signal"), "MACD histogram": lambda: macd("histogram"),
+        "ATR": lambda: cb.wilder_reference(true_range(), 14, 14), "true range from bar 1": true_range,
+        "ADX": lambda: directional()[1], "+DI": lambda: directional()[0], "Williams %R off flat windows": williams,
+        "OBV = TA-Lib OBV - first volume": lambda: np.concatenate(
+            [[0.0], np.cumsum(np.sign(np.diff(c)) * v[1:])]).astype(np.longdouble),
+    }
+
+
+def compared(name, ours, theirs, bounds, exact, start=None, first=None, reads=(0,), extra=0.0):
+    """A comparison of line `name` (from bar `start` in its label, where given; compared from bar `first`, `start`
+    where None): orvane's values `ours`, TA-Lib's `theirs`, each side's bound bounds[name], exact[name] naming the
+    side that is off."""
+    label = name if start is None else f"{name} from bar {start}"
+    first = (start or 0) if first is None else first
+    return Comparison(label, ours, theirs, bounds[name], first, reads, extra, exact.get(name))
+
+
+def indicators(chart, talib, bars, starts, seeds, bounds, exact):
     o, h, l, c, v = bars
     ol, hl_, ll_, cl, vl = (x.tolist() for x in bars)
     n = len(c)
-    close = np.abs(c)
     sm, sa, sx = starts["MACD"], starts["ATR"], starts["ADX"]
 
-    def williams_off_flat(r, out):
-        wr, hh, ll = out
-        off_flat = (np.arange(n) >= 13) & (hh != ll)
-        return max_rel(r.values[off_flat], wr[off_flat], 1.0)
+    def off_flat(values, out):
+        """The values of the bars whose 14-bar window is not flat (TA-Lib's highest high above its lowest low)."""
+        _, hh, ll = out
+        return np.where((np.arange(n) >= 13) & (hh != ll), values, 0.0)
 
     def macd_line(k, line):
-        return compared(f"MACD {line}", "priced",
-                        lambda r, out: max_rel(getattr(r, line).values[sm:], out[k][sm:], close[sm:]), sm, (k,))
+        return Comparison(f"MACD {line} from bar {sm}", lambda r, out: getattr(r, line).values, lambda out: out[k],
+                          bounds[f"MACD {line}"], sm, (k,), seeds["MACD"], exact.get(f"MACD {line}"))
 
+    def whole(name, line=None, k=0, first=0):
+        return compared(name, (lambda r, out: r.values) if line is None else (lambda r, out: getattr(r, line).values),
+                        lambda out: out[k], bounds, exact, first=first, reads=(k,))
+
+    williams_check = compared("Williams %R off flat windows", lambda r, out: off_flat(r.values, out),
+                              lambda out: off_flat(out[0], out), bounds, exact, first=13, reads=(0, 1, 2))
     return [
         Indicator("SMA", lambda *a: chart.sma(a[0], 20), (c,), (cl,), None, lambda: talib.SMA(c, 20),
-                  lambda: (talib.SMA(c, 20),), (19,),
-                  [compared("SMA (running sum)", "relative", lambda r, out: max_rel(r.values[19:], out[0][19:]))]),
+                  lambda: (talib.SMA(c, 20),), (19,), [whole("SMA", first=19)]),
         Indicator("EMA", lambda *a: chart.ema(a[0], 20), (c,), (cl,), None, lambda: talib.EMA(c, 20),
-                  lambda: (talib.EMA(c, 20),), (19,),
-                  [compared("EMA", "relative", lambda r, out: max_rel(r.values[19:], out[0][19:]))]),
+                  lambda: (talib.EMA(c, 20),), (19,), [whole("EMA", first=19)]),
         Indicator("RSI", lambda *a: chart.rsi(a[0], 14), (c,), (cl,), None, lambda: talib.RSI(c, 14),
-                  lambda: (talib.RSI(c, 14),), (14,),
-                  [compared("RSI", "bounded", lambda r, out: max_rel(r.values[14:], out[0][14:], 1.0))]),
+                  lambda: (talib.RSI(c, 14),), (14,), [whole("RSI", first=14)]),
         Indicator("Bollinger bands", lambda *a: chart.bollinger_bands(a[0], 20, 2.0), (c,), (cl,),
                   ("middle", "upper", "lower"), lambda: talib.BBANDS(c, 20, 2.0, 2.0, 0),
                   lambda: talib.BBANDS(c, 20, 2.0, 2.0, 0), (19, 19, 19),
-                  [compared(f"Bollinger {line}", "relative",
-                            lambda r, out, k=k, line=line: max_rel(getattr(r, line).values[19:], out[k][19:]),
-                            reads=(k,))
-                   for k, line in ((1, "middle"), (0, "upper"), (2, "lower"))]),
+                  [whole(f"Bollinger {line}", line, k, 19) for k, line in ((1, "middle"), (0, "upper"), (2, "lower"))]),
         Indicator("MACD", lambda *a: chart.macd(a[0], 12, 26, 9), (c,), (cl,), ("line", "signal", "histogram"),
                   lambda: talib.MACD(c, 12, 26, 9), lambda: talib.MACD(c, 12, 26, 9), (33, 33, 33),
                   [macd_line(k, line) for k, line in enumerate(("line", "signal", "histogram"))]),
         Indicator("ATR", lambda *a: chart.atr(*a, 14), (h, l, c), (hl_, ll_, cl), None, lambda: talib.ATR(h, l, c, 14),
                   lambda: (talib.ATR(h, l, c, 14), talib.TRANGE(h, l, c)), (14, 1),
-                  [compared("ATR", "relative", lambda r, out: max_rel(r.values[sa:], out[0][sa:]), sa),
-                   compared("true range from bar 1", "relative",
-                            lambda r, out: max_rel(chart.true_range(h, l, c).values[1:], out[1][1:]), reads=(1,))]),
+                  [compared("ATR", lambda r, out: r.values, lambda out: out[0], bounds, exact, sa, extra=seeds["ATR"]),
+                   compared("true range from bar 1", lambda r, out: chart.true_range(h, l, c).values, lambda out: out[1],
+                            bounds, exact, first=1, reads=(1,))]),
         Indicator("ADX", lambda *a: chart.adx(*a, 14), (h, l, c), (hl_, ll_, cl), ("adx",),
                   lambda: talib.ADX(h, l, c, 14), lambda: (talib.ADX(h, l, c, 14), talib.PLUS_DI(h, l, c, 14)),
                   (27, 14),
-                  [compared("ADX", "bounded", lambda r, out: max_rel(r.adx.values[sx:], out[0][sx:], 1.0), sx),
-                   compared("+DI", "bounded", lambda r, out: max_rel(r.plus_di.values[sx:], out[1][sx:], 1.0), sx,
-                            (1,))]),
+                  [compared("ADX", lambda r, out: r.adx.values, lambda out: out[0], bounds, exact, sx, extra=seeds["ADX"]),
+                   compared("+DI", lambda r, out: r.plus_di.values, lambda out: out[1], bounds, exact, sx, reads=(1,),
+                            extra=seeds["ADX"])]),
         Indicator("Williams %R", lambda *a: chart.williams_r(*a, 14), (h, l, c), (hl_, ll_, cl), None,
                   lambda: talib.WILLR(h, l, c, 14),
                   lambda: (talib.WILLR(h, l, c, 14), talib.MAX(h, 14), talib.MIN(l, 14)), (13, 13, 13),
-                  [compared("Williams %R off flat windows", "bounded", williams_off_flat, reads=(0, 1, 2))]),
+                  [williams_check]),
         Indicator("OBV", lambda *a: chart.obv(*a), (c, v), (cl, vl), None, lambda: talib.OBV(c, v),
                   lambda: (talib.OBV(c, v),), (0,),
-                  [compared("OBV = TA-Lib OBV - first volume", "bounded",
-                            lambda r, out: max_rel(r.values, out[0] - v[0], 1.0))]),
+                  [compared("OBV = TA-Lib OBV - first volume", lambda r, out: r.values, lambda out: out[0] - v[0], bounds,
+                            exact)]),
     ]
 
 
@@ -300,8 +396,11 @@ def compare(indicator, ours, out, timed=None, prefix=""):
     count = len(out) if timed is None else timed
     checks = [check_finite(f"{indicator.name}, every defined bar", out[:count], "TA-Lib", indicator.firsts[:count])]
     if checks[0]:
-        checks += [check_within(label, measure(ours, out), bound, what, "TA-Lib", " against orvane")
-                   for label, measure, bound, what, reads in indicator.comparisons if min(reads) < count]
+        for comparison in indicator.comparisons:
+            if min(comparison.reads) >= count:
+                continue
+            share, words = comparison.measure(ours, out)
+            checks.append(check_within(comparison.label, share, 1.0, BOUNDS, "TA-Lib", words))
     for c in checks:
         print(prefix + c.line)
     return all(checks)
@@ -425,17 +524,20 @@ def main():
     print()
 
     # ---- checks ------------------------------------------------------------
-    cases = indicators(chart, talib, bars, seed_starts(chart, bars))
+    starts, seeds = seed_starts(chart, bars)
+    cases = indicators(chart, talib, bars, starts, seeds, rounding_bounds(chart, bars), exact_lines(bars))
     results = [check(indicator) for indicator in cases]
     sma = results[0]
     if sma is not None:
         # Both SMAs drift from the exact window mean; show each side's error
-        # where they differ most.
+        # where they differ most, against its bound there.
         ta_sma = talib.SMA(c, 20)
         worst = 19 + int(np.argmax(np.abs(sma.values[19:] - ta_sma[19:]) / np.abs(ta_sma[19:])))
         exact = math.fsum(c[worst - 19 : worst + 1]) / 20
+        bound = cb.running_mean_bound(c, sma.values, 20)[worst]
         print(f"SMA at bar {worst}, relative error against the exact window mean: "
-              f"orvane {abs(sma.values[worst] - exact) / exact:.2e}, TA-Lib {abs(ta_sma[worst] - exact) / exact:.2e}")
+              f"orvane {abs(sma.values[worst] - exact) / exact:.2e}, TA-Lib {abs(ta_sma[worst] - exact) / exact:.2e} "
+              f"(each side's rounding bound there {bound / exact:.2e})")
     print()
 
     # ---- timings -----------------------------------------------------------

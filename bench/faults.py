@@ -1716,9 +1716,9 @@ GJR_VARIANCE = [
           "the checked runs and the 4 other rounds", lambda: numpy_gjr_paths_in_round(1, 0.5), ("--repeat", "5")),
 ]
 
-CHART_GAPS = command_constant("chart_vs_talib", "GAPS")
-CHART_MARGIN = command_constant("chart_vs_talib", "MARGIN")
-CHART_STARTS = {"MACD": 483, "ATR": 554, "ADX": 704}  # the bars the command compares them from, at 10^6 bars
+CHART_STARTS = {"MACD": 508, "ATR": 578, "ADX": 678}  # the bars the command compares them from, at 10^6 bars
+CHART_TOLERANCE = "their rounding bounds summed at each bar"
+CHART_GAP = "each side's rounding bound at each bar (bench/chart_bounds.py)"
 CHART_STRETCH = 500_000  # where a fault over a stretch of bars begins
 
 
@@ -1768,11 +1768,44 @@ def reseeded(lookback):
     return change
 
 
-def chart_fault(name, label, gap_key, fault, patch):
-    gap = CHART_GAPS[gap_key]
-    tolerance = f"{CHART_MARGIN:g} times the gap" if gap else f"{CHART_MARGIN:g} units in the last place"
-    return Fault(f"chart: {name}", "chart_vs_talib", label, tolerance, f"{gap:.3g} (measured at 10^6 bars)", fault,
-                 patch)
+def chart_fault(name, label, fault, patch):
+    return Fault(f"chart: {name}", "chart_vs_talib", label, CHART_TOLERANCE, CHART_GAP, fault, patch)
+
+
+def chart_tolerance(function, output, values, args, original):
+    """The tolerance of the command's check of TA-Lib's `function` (its output `output`, where it returns several)
+    at each bar: twice one side's rounding bound there, from the inputs and TA-Lib's own values, plus the seed
+    difference the command allows (below one unit roundoff of the smallest value compared)."""
+    import chart_bounds as cb
+
+    if function == "SMA":
+        return 2 * cb.running_mean_bound(args[0], values, 20)
+    if function == "EMA":
+        return 2 * cb.ema_bound(args[0], values, 20)
+    if function == "RSI":
+        return 2 * cb.rsi_bound(args[0], values, 14)
+    if function == "BBANDS":
+        upper, middle, _ = original(*args)
+        return 2 * cb.bollinger_bounds(args[0], middle, upper, 20, 2.0)[(1, 0, 2)[output]]
+    if function == "MACD":
+        line, signal, _ = original(*args)
+        close = args[0]
+        return 2 * cb.macd_bounds(close, line, signal, 12, 26, 9, 25)[output] + cb.U * float(np.min(np.abs(close)))
+    high, low, close = args[:3]
+    if function == "ATR":
+        return 2 * cb.atr_bound(high, low, close, values, 14) + cb.U * float(np.min(cb.true_range(high, low, close)))
+    import talib
+    # the function patched is read from its own values, never called again
+    plus = values if function == "PLUS_DI" else talib.PLUS_DI(high, low, close, 14)
+    minus = talib.MINUS_DI(high, low, close, 14)
+    adx = values if function == "ADX" else talib.ADX(high, low, close, 14)
+    bounds = cb.adx_bounds(high, low, close, plus, minus, adx, 14)
+    return 2 * bounds[2 if function == "ADX" else 0] + 100 * cb.U
+
+
+def plus_twice_the_tolerance(function, output=None):
+    """A change for talib_changed: TA-Lib's output plus twice the command's tolerance at each bar."""
+    return lambda values, args, original: values + 2 * chart_tolerance(function, output, values, args, original)
 
 
 def talib_words(function, output):
@@ -1787,17 +1820,9 @@ def chart_nan(indicator, function, output=None):
                  lambda: talib_changed(function, with_nan, output))
 
 
-def chart_twice_the_gap(name, label, gap_key, function, output=None):
-    gap = CHART_GAPS[gap_key]
-    return chart_fault(name, label, gap_key, f"{talib_words(function, output)} times (1 + 2 x {gap:.3g})",
-                       lambda: talib_changed(function, times(1 + 2 * gap), output))
-
-
-def macd_twice_the_gap(line, output):
-    gap = CHART_GAPS[f"MACD {line}"]
-    return chart_fault(f"MACD {line}", f"MACD {line} from bar {CHART_STARTS['MACD']}", f"MACD {line}",
-                       f"TA-Lib's MACD {line} plus 2 x {gap:.3g} of each bar's |close|",
-                       lambda: talib_changed("MACD", lambda values, args, original: values + 2 * gap * abs(args[0]), output))
+def chart_twice_the_tolerance(name, label, function, output=None):
+    return chart_fault(name, label, f"{talib_words(function, output)} plus twice the tolerance at each bar",
+                       lambda: talib_changed(function, plus_twice_the_tolerance(function, output), output))
 
 
 def after_its_first_call(change):
@@ -1819,19 +1844,13 @@ def one_bar_late(values, args, original):
     return values
 
 
-def chart_later_calls(name, label, gap_key, fault, change, function, output=None, command="chart_vs_talib"):
+def chart_later_calls(name, label, fault, change, function, output=None, command="chart_vs_talib"):
     """A chart fault right on the function's first call (the untimed check) and wrong on every later one (the timed
     calls): the timed call's check must fail it."""
-    gap = CHART_GAPS[gap_key]
-    tolerance = f"{CHART_MARGIN:g} times the gap" if gap else f"{CHART_MARGIN:g} units in the last place"
     state = "" if command == "chart_vs_talib" else f" ({command})"
-    return Fault(f"chart: {name} after its first call{state}", command, label, tolerance,
-                 f"{gap:.3g} (measured at 10^6 bars)", f"{fault}, on every call after the first (the untimed check)",
+    return Fault(f"chart: {name} after its first call{state}", command, label, CHART_TOLERANCE, CHART_GAP,
+                 f"{fault}, on every call after the first (the untimed check)",
                  lambda: talib_changed(function, after_its_first_call(change), output))
-
-
-def _times_twice_the_gap(gap_key):
-    return times(1 + 2 * CHART_GAPS[gap_key])
 
 
 def reused_output(change):
@@ -1864,58 +1883,67 @@ CHART = [
     chart_nan("ADX", "ADX"),
     chart_nan("Williams %R", "WILLR"),
     chart_nan("OBV", "OBV"),
-    chart_twice_the_gap("SMA", "SMA (running sum)", "SMA (running sum)", "SMA"),
-    chart_twice_the_gap("EMA", "EMA", "EMA", "EMA"),
-    chart_twice_the_gap("RSI", "RSI", "RSI", "RSI"),
-    chart_twice_the_gap("Bollinger middle", "Bollinger middle", "Bollinger middle", "BBANDS", 1),
-    chart_twice_the_gap("Bollinger upper", "Bollinger upper", "Bollinger upper", "BBANDS", 0),
-    chart_twice_the_gap("Bollinger lower", "Bollinger lower", "Bollinger lower", "BBANDS", 2),
-    macd_twice_the_gap("line", 0),
-    macd_twice_the_gap("signal", 1),
-    macd_twice_the_gap("histogram", 2),
-    chart_fault("MACD slow period", f"MACD line from bar {CHART_STARTS['MACD']}", "MACD line",
+    chart_twice_the_tolerance("SMA", "SMA", "SMA"),
+    chart_twice_the_tolerance("EMA", "EMA", "EMA"),
+    chart_twice_the_tolerance("RSI", "RSI", "RSI"),
+    chart_twice_the_tolerance("Bollinger middle", "Bollinger middle", "BBANDS", 1),
+    chart_twice_the_tolerance("Bollinger upper", "Bollinger upper", "BBANDS", 0),
+    chart_twice_the_tolerance("Bollinger lower", "Bollinger lower", "BBANDS", 2),
+    chart_twice_the_tolerance("MACD line", f"MACD line from bar {CHART_STARTS['MACD']}", "MACD", 0),
+    chart_twice_the_tolerance("MACD signal", f"MACD signal from bar {CHART_STARTS['MACD']}", "MACD", 1),
+    chart_twice_the_tolerance("MACD histogram", f"MACD histogram from bar {CHART_STARTS['MACD']}", "MACD", 2),
+    chart_fault("MACD slow period", f"MACD line from bar {CHART_STARTS['MACD']}",
                 "TA-Lib's MACD with a slow period of 27 in place of 26 over bars 500,000 to 500,999",
                 lambda: talib_changed("MACD", macd_slow_period_longer)),
-    chart_twice_the_gap("ATR", f"ATR from bar {CHART_STARTS['ATR']}", "ATR", "ATR"),
-    chart_fault("ATR seed", f"ATR from bar {CHART_STARTS['ATR']}", "ATR",
+    chart_twice_the_tolerance("ATR", f"ATR from bar {CHART_STARTS['ATR']}", "ATR"),
+    chart_fault("ATR seed", f"ATR from bar {CHART_STARTS['ATR']}",
                 "TA-Lib's ATR seeded afresh at bar 500,000 (the mean of the 14 true ranges after it)",
                 lambda: talib_changed("ATR", reseeded(14))),
-    chart_fault("true range", "true range from bar 1", "true range from bar 1",
+    chart_fault("true range", "true range from bar 1",
                 "TA-Lib's true range as the high less the low (the previous close left out)",
                 lambda: talib_changed("TRANGE", lambda values, args, original: args[0] - args[1])),
-    chart_twice_the_gap("ADX", f"ADX from bar {CHART_STARTS['ADX']}", "ADX", "ADX"),
-    chart_fault("ADX seed", f"ADX from bar {CHART_STARTS['ADX']}", "ADX",
+    chart_twice_the_tolerance("ADX", f"ADX from bar {CHART_STARTS['ADX']}", "ADX"),
+    chart_fault("ADX seed", f"ADX from bar {CHART_STARTS['ADX']}",
                 "TA-Lib's ADX seeded afresh at bar 500,000",
                 lambda: talib_changed("ADX", reseeded(27))),
-    chart_twice_the_gap("+DI", f"+DI from bar {CHART_STARTS['ADX']}", "+DI", "PLUS_DI"),
-    chart_fault("Williams %R", "Williams %R off flat windows", "Williams %R off flat windows",
+    chart_twice_the_tolerance("+DI", f"+DI from bar {CHART_STARTS['ADX']}", "PLUS_DI"),
+    chart_fault("Williams %R", "Williams %R off flat windows",
                 "TA-Lib's Williams %R on the scale 0 to 100 (the stochastic's) in place of -100 to 0",
                 lambda: talib_changed("WILLR", lambda values, args, original: values + 100.0)),
-    chart_fault("OBV", "OBV = TA-Lib OBV - first volume", "OBV = TA-Lib OBV - first volume",
+    chart_fault("OBV", "OBV = TA-Lib OBV - first volume",
                 "TA-Lib's OBV started from 0 (orvane's convention) in place of the first volume",
                 lambda: talib_changed("OBV", lambda values, args, original: values - args[1][0])),
     # right where the command checks before timing, wrong where it times
-    chart_later_calls("SMA one bar late", "SMA (running sum)", "SMA (running sum)",
-                      "TA-Lib's SMA one bar late (bar t holds bar t-1's)", one_bar_late, "SMA"),
-    chart_later_calls("SMA one bar late", "SMA (running sum)", "SMA (running sum)",
+    chart_later_calls("SMA one bar late", "SMA", "TA-Lib's SMA one bar late (bar t holds bar t-1's)", one_bar_late,
+                      "SMA"),
+    chart_later_calls("SMA one bar late", "SMA",
                       "TA-Lib's SMA one bar late (bar t holds bar t-1's), in glibc's default allocator state",
                       one_bar_late, "SMA", command="chart_vs_talib_default"),
-    chart_later_calls("EMA", "EMA", "EMA", f"TA-Lib's EMA times (1 + 2 x {CHART_GAPS['EMA']:.3g})",
-                      _times_twice_the_gap("EMA"), "EMA"),
-    chart_later_calls("MACD signal", f"MACD signal from bar {CHART_STARTS['MACD']}", "MACD signal",
-                      f"TA-Lib's MACD signal plus 2 x {CHART_GAPS['MACD signal']:.3g} of each bar's |close|",
-                      lambda values, args, original: values + 2 * CHART_GAPS["MACD signal"] * abs(args[0]), "MACD",
-                      1),
-    chart_later_calls("ATR", f"ATR from bar {CHART_STARTS['ATR']}", "ATR",
-                      f"TA-Lib's ATR times (1 + 2 x {CHART_GAPS['ATR']:.3g})", _times_twice_the_gap("ATR"), "ATR"),
-    chart_later_calls("Williams %R", "Williams %R off flat windows", "Williams %R off flat windows",
+    chart_later_calls("EMA", "EMA", "TA-Lib's EMA plus twice the tolerance at each bar",
+                      plus_twice_the_tolerance("EMA"), "EMA"),
+    chart_later_calls("MACD signal", f"MACD signal from bar {CHART_STARTS['MACD']}",
+                      "TA-Lib's MACD signal plus twice the tolerance at each bar", plus_twice_the_tolerance("MACD", 1),
+                      "MACD", 1),
+    chart_later_calls("ATR", f"ATR from bar {CHART_STARTS['ATR']}", "TA-Lib's ATR plus twice the tolerance at each bar",
+                      plus_twice_the_tolerance("ATR"), "ATR"),
+    chart_later_calls("Williams %R", "Williams %R off flat windows",
                       "TA-Lib's Williams %R on the scale 0 to 100 in place of -100 to 0",
                       lambda values, args, original: values + 100.0, "WILLR"),
-    chart_fault("ATR one reused output", f"ATR from bar {CHART_STARTS['ATR']}", "ATR",
-                f"TA-Lib's ATR written into one output array kept across calls and returned, times (1 + 2 x "
-                f"{CHART_GAPS['ATR']:.3g}) on every other call (the 2nd, 4th, ...)",
-                lambda: replace("talib", "ATR", reused_output(lambda values: values * (1 + 2 * CHART_GAPS["ATR"])))),
+    chart_fault("ATR one reused output", f"ATR from bar {CHART_STARTS['ATR']}",
+                "TA-Lib's ATR written into one output array kept across calls and returned, plus twice the tolerance "
+                "at each bar on every other call (the 2nd, 4th, ...)",
+                lambda: replace("talib", "ATR", reused_output(
+                    lambda values: values + 2 * _atr_tolerance(values)))),
 ]
+
+
+def _atr_tolerance(values):
+    """The ATR check's tolerance at each bar for TA-Lib's ATR `values` on the command's bars (the default 10^6)."""
+    import chart_vs_talib
+
+    _, high, low, close, _ = chart_vs_talib.make_bars(len(values))
+    return chart_tolerance("ATR", None, values, (high, low, close, 14), None)
+
 
 # the gaps the GARCH checks guard, and their margins
 GAPS, GAP_MARGIN, ROUNDING = (command_constant("garch_vs_arch", name) for name in ("GAPS", "GAP_MARGIN", "ROUNDING"))

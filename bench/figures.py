@@ -322,7 +322,7 @@ PAGE_FIGURES = {
 # The numbers of docs/benchmarks.md's prose that no command measures, in the page's order (prose_numbers): the
 # inputs of its comparisons (sizes, counts of quotes, steps), their settings, and the first build's example, said
 # once as one run's. `page` and the page's test hold the prose to this list, so that a changed number fails.
-PAGE_NUMBERS = ['5', '8', '3.11.7', '2.3.5', '1.16.3', '1.1.2', '0.8.3', '9.0.0', '1', '1', '32', '1', '2', '10', '20',
+PAGE_NUMBERS = ['8', '5', '8', '3.11.7', '2.3.5', '1.16.3', '1.1.2', '0.8.3', '9.0.0', '1', '1', '32', '1', '2', '10', '20',
                 '8', '6', '10', '50', '2', '5', '10', '2', '5', '10', '2', '5', '10', '2', '5', '10', '1', '0.7', '2',
                 '5', '2', '5', '10', '10', '2', '20', '1', '10', '100', '1000', '10', '7', '53', '32', '1', '100',
                 '19937', '1', '10,000', '252', '10', '0.3', '1,000', '252', '15', '5', '5', '5', '3', '3', '15', '10',
@@ -658,8 +658,7 @@ _NUMBER = re.compile(r"\d+(?:[.,]\d+)*(?:e-?\d+)?")
 def generated_texts(stated, saved, windows_file):
     """The page's texts made from the saved files: the summary table's lines, the windows' sentences and the sweeps'
     spread, each of which the page holds verbatim (its line breaks aside)."""
-    return [*summary_rows(stated), held_out_words(stated, windows_file), moves_words(saved, windows_file),
-            sweep_spread_words_of(saved)]
+    return [*summary_rows(stated), other_processor_words(stated), sweep_spread_words_of(saved)]
 
 
 def prose_numbers(markdown, generated):
@@ -874,6 +873,75 @@ def summary_rows(stated):
         spread = _said(min(lows, key=_speed), max(highs, key=_speed), lambda x: _plain(x, 2), outward=True)
         lines.append(f"| {comparison} | {peer} | {timed} | {differs} | {typical} | {spread} | [detail](#{anchor}) |")
     return lines
+
+
+# ---- another processor: the page's commands run once on a machine of another processor ------------------------
+# bench/runs/another-processor/ holds the runs (a copy of what `run` wrote there, its README saying how they were
+# made); the page says what they put within its ranges and which comparisons moved most, as a text made here.
+
+OTHER_PROCESSOR = ROOT / "bench" / "runs" / "another-processor"
+OTHER_CPU, THIS_CPU = "AMD EPYC", "Intel(R) Xeon(R) Processor"
+MOVED_MOST = 0.25  # a comparison is named where one of its figure-runs moved by at least this much
+
+
+def command_folders(run_folder):
+    return sorted(p for p in Path(run_folder).iterdir() if p.is_dir())
+
+
+def other_processor_moves(stated, run_folder):
+    """For one run folder of the other processor: (figure-runs within the stated ranges, figure-runs with a ratio,
+    the load average's lowest and highest, [(comparison, lowest move, highest move)] of each summary row, each move
+    a figure-run's ratio over its typical value, less 1, and [(figure, typical, ratio)] of the figure-runs on the
+    other side of 1 from their typical value)."""
+    folders = command_folders(run_folder)
+    values = gather(folders)
+    loads = [r[k] for f in folders for line in (f / "runs.jsonl").read_text(encoding="utf-8").splitlines()
+             if line.strip() for r in [json.loads(line)] for k in ("load_before", "load_after")]
+    within = counted = 0
+    for key, runs in values.items():
+        if key not in stated:
+            continue
+        typical, low, high = stated[key]
+        for _, r in runs:
+            if r is not None:
+                counted += 1
+                within += low <= r <= high
+    flips = [(key, stated[key][0], r) for key, runs in values.items() if key in stated for _, r in runs
+             if r is not None and (r - 1.0) * (stated[key][0] - 1.0) < 0.0]
+    rows = []
+    for _, comparison, _, _, _, keys in SUMMARY:
+        moves = [r / stated[k][0] - 1.0 for k in keys for _, r in values.get(k, []) if r is not None]
+        if moves:
+            rows.append((comparison, min(moves), max(moves)))
+    return within, counted, (min(loads), max(loads)), rows, flips
+
+
+def other_processor_words(stated, folder=OTHER_PROCESSOR):
+    """The page's sentences on another processor: each run folder's share within the ranges and load, then the
+    comparisons whose figures moved most (by at least MOVED_MOST in one run of either folder), most first."""
+    runs = sorted(p for p in Path(folder).iterdir() if p.is_dir())
+    said, moved, flipped = [], {}, {}
+    for run in runs:
+        within, counted, (low, high), rows, flips = other_processor_moves(stated, run)
+        for key, typical, r in flips:
+            flipped.setdefault((key, typical), []).append(r)
+        said.append(f"{within} of the {counted} figures it measured within this page's ranges (load average "
+                    f"{low:.1f} to {high:.1f})")
+        for comparison, least, most in rows:
+            a, b = moved.get(comparison, (least, most))
+            moved[comparison] = (min(a, least), max(b, most))
+    named = sorted(((c, a, b) for c, (a, b) in moved.items() if max(abs(a), abs(b)) >= MOVED_MOST),
+                   key=lambda m: -max(abs(m[1]), abs(m[2])))
+    moves = "; ".join(f"{c} {a:+.0%}" + (f" to {b:+.0%}" if f"{a:+.0%}" != f"{b:+.0%}" else "") for c, a, b in named)
+    row_of = {key: comparison for _, comparison, _, _, _, keys in SUMMARY for key in keys}
+    turned = "; ".join(f"{row_of.get((command, label), command)} ({label}), {format_ratio(typical)} here, "
+                       f"{', '.join(map(format_ratio, rs))} there" for ((command, label), typical), rs in flipped.items())
+    kept = (f"Every figure kept its direction (above or below 1) but {len(flipped)}: {turned}." if flipped
+            else "Every figure kept its direction (above or below 1).")
+    return (f"On a machine of another processor (`lscpu`: \"{OTHER_CPU}\"), each command run once, pinned to one "
+            f"core as here, then five of them again, put {' and '.join(said)}. Each comparison's figures there "
+            f"against their typical values here (above 0, orvane relatively faster there), where one moved by a "
+            f"quarter or more: {moves}. {kept}")
 
 
 # ---- windows: the ranges' runs and a further window read against them ------------------------------------------

@@ -446,3 +446,20 @@ def test_spread_shares_reads_each_figure_once(tmp_path, monkeypatch):
     shares = figures.spread_shares(saved, ("s",))
     assert [round(d, 6) for _, d in shares] == [0.05, 0.08, 0.09]
     assert figures.spread_words(shares) == "half within 5%, three in four within 8%, nine in ten within 9%"
+
+
+def test_the_bench_readme_gives_the_windows_sentences():
+    _, stated, saved, windows = shipped()
+    readme = " ".join((ROOT / "bench" / "README.md").read_text(encoding="utf-8").split())
+    for sentence in (figures.held_out_words(stated, windows), figures.moves_words(saved, windows)):
+        assert " ".join(sentence.split()) in readme
+
+
+def test_the_other_processor_sentences_read_the_committed_runs():
+    stated = figures.stated_figures(ROOT / "bench" / "figures.json")
+    within, counted, load, rows, flips = figures.other_processor_moves(
+        stated, figures.OTHER_PROCESSOR / "run1")
+    assert (within, counted) == (41, 112)
+    words = figures.other_processor_words(stated)
+    assert "differential evolution, each side's own stopping rule +26% to +76%" in words
+    assert "lognormal paths -30% to -23%" in words
