@@ -322,18 +322,19 @@ PAGE_FIGURES = {
 # The numbers of docs/benchmarks.md's prose that no command measures, in the page's order (prose_numbers): the
 # inputs of its comparisons (sizes, counts of quotes, steps), their settings, and the first build's example, said
 # once as one run's. `page` and the page's test hold the prose to this list, so that a changed number fails.
-PAGE_NUMBERS = ['8', '5', '8', '3.11.7', '2.3.5', '1.16.3', '1.1.2', '0.8.3', '9.0.0', '1', '1', '32', '1', '2', '10', '20',
-                '8', '6', '10', '50', '2', '5', '10', '2', '5', '10', '2', '5', '10', '2', '5', '10', '1', '0.7', '2',
-                '5', '2', '5', '10', '10', '2', '20', '1', '10', '100', '1000', '10', '7', '53', '32', '1', '100',
+PAGE_NUMBERS = ['8', '5', '8', '3.11.7', '2.3.5', '1.16.3', '1.1.2', '0.8.3', '9.0.0', '1', '1', '32', '1', '2', '10',
+                '20', '8', '6', '10', '50', '2', '5', '10', '2', '5', '10', '2', '5', '10', '2', '5', '10', '1', '0.7',
+                '2', '5', '2', '5', '10', '10', '2', '20', '1', '10', '100', '1000', '10', '7', '53', '32', '1', '100',
                 '19937', '1', '10,000', '252', '10', '0.3', '1,000', '252', '15', '5', '5', '5', '3', '3', '15', '10',
-                '1', '10', '6', '5', '10', '10', '1', '5', '100', '100', '500', '1000', '2000', '10', '100', '100',
-                '200', '200', '800', '800', '64', '100,000', '20,000', '50', '15', '252', '10,000', '34', '10', '6',
-                '1,1', '2,500', '100,000', '1,1', '1', '500', '1', '1,1', '100,000', '1', '300', '5', '0.5', '300',
-                '150', '0.3', '20', '60', '3', '30', '90', '2', '4', '5', '20', '21', '60', '61', '240', '6', '50',
-                '25', '0.001', '35', '59', '13', '0', '1', '90', '61', '240', '13', '10', '240', '1e300', '120', '1,1',
-                '5', '2,500', '1,1', '0.02', '0.08', '0.9', '100,000', '1,1', '2,500', '100,000', '90', '90', '0',
-                '100,000', '90', '90', '2,000', '100,000', '2,000', '2.5', '10', '2.5', '1.2', '1.2', '1.1', '100,000',
-                '100,000', '100,000', '2,000', '90', '0', '90', '90', '1e-8', '0', '100,000', '460', '553', '17', '84']
+                '1', '10', '6', '5', '10', '0.13', '10', '1', '5', '100', '100', '500', '1000', '2000', '10', '100',
+                '100', '200', '200', '800', '800', '64', '100,000', '20,000', '50', '15', '252', '10,000', '34', '10',
+                '6', '0', '1,1', '2,500', '100,000', '1,1', '1', '500', '1', '1,1', '100,000', '1', '300', '5', '0.5',
+                '300', '150', '0.3', '20', '60', '3', '30', '90', '2', '4', '5', '20', '21', '60', '61', '240', '6',
+                '50', '25', '0.001', '35', '59', '13', '0', '1', '90', '61', '240', '13', '10', '240', '1e300', '120',
+                '1,1', '5', '2,500', '1,1', '0.02', '0.08', '0.9', '100,000', '1,1', '2,500', '100,000', '90', '90',
+                '0', '100,000', '90', '90', '2,000', '100,000', '2,000', '2.5', '10', '2.5', '1.2', '1.2', '1.1',
+                '100,000', '100,000', '100,000', '2,000', '90', '0', '90', '90', '1e-8', '0', '100,000', '460', '553',
+                '17', '84']
 
 
 def steps_of(name, out, core):
@@ -786,7 +787,8 @@ SUMMARY = [
      [("yoy_strip_vs_scipy", "strip"), ("yoy_strip_vs_scipy", "price surface and strip")]),
     ("financepy", "a swap curve of 3 deposits and 15 swaps", "financepy", "build, re-bootstrap after a move, a swap's NPV",
      "financepy's bootstrap is the looser",
-     [("bootstrap_vs_peers", "build"), ("bootstrap_vs_peers", "re-bootstrap"), ("bootstrap_vs_peers", "npv")]),
+     [("bootstrap_vs_peers", label) for label in ("build", "re-bootstrap", "npv", "build in a block",
+                                                  "re-bootstrap in a block", "npv in a block")]),
     ("financepy", "a CDS curve and a 5-year CDS", "financepy", "build and value; value after a move",
      "orvane's contract counts one more day of premium",
      [("cds_vs_financepy", "fresh"), ("cds_vs_financepy", "move")]),
@@ -824,10 +826,12 @@ SUMMARY = [
      "NumPy draws its normals by its ziggurat", [("gjr_variance_vs_peers", "gjr mc")]),
     ("financepy", "a variance swap by replication", "financepy", "its fair strike from 34 options",
      "each weights the options by its own formula", [("gjr_variance_vs_peers", "var repl")]),
-    ("ta-lib-and-arch", "chart indicators, outputs read back", "TA-Lib", "9 indicators on 10^6 bars",
+    ("ta-lib-and-arch", "chart indicators, outputs read back", "TA-Lib",
+     "9 indicators on 10^6 bars, memory a call frees kept for the next (glibc's default state: {default})",
      "orvane checks every bar and copies each output into a new array; its Bollinger bands recompute each window",
      [("chart_vs_talib", f"{i} with outputs") for i in CHART_INDICATORS]),
-    ("ta-lib-and-arch", "chart indicators, the call alone", "TA-Lib", "9 indicators on 10^6 bars",
+    ("ta-lib-and-arch", "chart indicators, the call alone", "TA-Lib",
+     "9 indicators on 10^6 bars, memory a call frees kept for the next (glibc's default state: {default})",
      "orvane checks every bar; its Bollinger bands recompute each window",
      [("chart_vs_talib", f"{i} call alone") for i in CHART_INDICATORS]),
     ("ta-lib-and-arch", "a GARCH(1,1) fit", "arch", "2,500 and 100,000 returns, wall time",
@@ -849,7 +853,9 @@ def _said(low, high, figure, outward=False):
     a, b = sorted((low, high), key=_speed)
 
     def shown(r, upper):
-        m = r if r >= 1.0 else 1.0 / r
+        # a typical value slower than the peer inverts the figure the detailed tables give (0.311: 1/0.311), not
+        # the unrounded median, so that the two pages' figures agree
+        m = r if r >= 1.0 else 1.0 / (r if outward else float(figure(r)))
         # the upper end of a faster span grows with r, of a slower span with 1/r: round it up where it grows
         return figure(_two_figures(m, upper == (r >= 1.0)) if outward else m)
 
@@ -859,6 +865,9 @@ def _said(low, high, figure, outward=False):
     if b < 1.0:
         return f"{low_end}x slower" if low_end == high_end else f"{high_end}x to {low_end}x slower"
     return f"{low_end}x slower to {high_end}x faster"
+
+
+DEFAULT_STATE = "chart_vs_talib_default"  # the chart command in glibc's default allocator state
 
 
 def summary_rows(stated):
@@ -871,6 +880,12 @@ def summary_rows(stated):
         highs = [stated[k][2] for k in keys]
         typical = _said(min(typicals, key=_speed), max(typicals, key=_speed), format_ratio)
         spread = _said(min(lows, key=_speed), max(highs, key=_speed), lambda x: _plain(x, 2), outward=True)
+        if "{default}" in timed:
+            # the chart's rows in the other allocator state: the range over their runs
+            other = [(DEFAULT_STATE, label) for _, label in keys]
+            timed = timed.replace("{default}", _said(min((stated[k][1] for k in other), key=_speed),
+                                                     max((stated[k][2] for k in other), key=_speed),
+                                                     lambda x: _plain(x, 2), outward=True) + " over runs")
         lines.append(f"| {comparison} | {peer} | {timed} | {differs} | {typical} | {spread} | [detail](#{anchor}) |")
     return lines
 
