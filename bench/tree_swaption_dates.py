@@ -90,6 +90,15 @@ GRID_SWAPTIONS = (("European", "before", EUROPEANS), ("Bermudan", "before", BERM
                   ("Bermudan", "after", BERMUDANS), ("Bermudan", "mixed", BERMUDANS))
 GRID_DAYS = {"before": tuple(range(MOVE_WINDOW)), "after": tuple(range(1, MOVE_WINDOW)),
              "mixed": tuple(range(1, MOVE_WINDOW))}
+TYPES = ("payer", "receiver")
+# past the grid: 300bp from par on the grid's swaptions; the 1Y x 5Y Bermudans on a semiannual fixed leg at the
+# grid's strikes, exercised by each semiannual reset (label, expiry years, swap years, fixed months)
+SEMIANNUAL = (("1Y x 5Y semiannual", 1, 5, 6),)
+BEYOND_SWAPTIONS = GRID_SWAPTIONS + (("Bermudan", "before", SEMIANNUAL), ("Bermudan", "after", SEMIANNUAL),
+                                     ("Bermudan", "mixed", SEMIANNUAL))
+# the strikes past the grid, by the fixed leg's months
+BEYOND_OFFSETS = {12: (-0.03, 0.03), 6: OFFSETS}
+
 GRID_STEPS = 4000
 GRID_SPACING, GRID_WIDTH = 0.02, 10.0
 
@@ -140,17 +149,20 @@ def swap_value(model, bonds, t, x):
 
 
 def european_closed_form(model, bonds, exercise):
-    """The payer option on the bonds at time `exercise`: the root x* of their value, then each bond past it."""
+    """The option on the bonds at time `exercise` (a payer's rise with x, a receiver's fall): the root x* of their
+    value, then each bond on the side of it where the value is positive."""
     low, high = -1.0, 1.0
+    rising = swap_value(model, bonds, exercise, np.array(high)) > swap_value(model, bonds, exercise, np.array(low))
     for _ in range(200):
         mid = 0.5 * (low + high)
-        low, high = (mid, high) if swap_value(model, bonds, exercise, np.array(mid)) < 0.0 else (low, mid)
+        low, high = (mid, high) if (swap_value(model, bonds, exercise, np.array(mid)) < 0.0) == rising else (low, mid)
     root = 0.5 * (low + high)
     std = math.sqrt(model.variance(0.0, exercise))
     value = 0.0
     for pay, amount in bonds:
         mean = -model.drift(0.0, exercise, pay)
-        value += amount * model.discount(pay) * 0.5 * math.erfc((root - mean) / (std * math.sqrt(2.0)))
+        beyond = (root - mean) if rising else (mean - root)
+        value += amount * model.discount(pay) * 0.5 * math.erfc(beyond / (std * math.sqrt(2.0)))
     return value
 
 
@@ -176,13 +188,14 @@ def expectation(values, to_grid, mean, std):
 
 
 def boundary(gain, low, high):
-    """The x in [low, high] where gain(x) (exercise less continuation, increasing for a payer) turns positive;
-    None where it keeps one sign there."""
-    if gain(low) >= 0.0 or gain(high) <= 0.0:
+    """The x in [low, high] where gain(x) (exercise less continuation: increasing for a payer, decreasing for a
+    receiver) changes sign; None where it keeps one sign there."""
+    below, above = gain(low), gain(high)
+    if (below < 0.0) == (above < 0.0) or below == 0.0 or above == 0.0:
         return None
     for _ in range(100):
         mid = 0.5 * (low + high)
-        low, high = (mid, high) if gain(mid) < 0.0 else (low, mid)
+        low, high = (mid, high) if (gain(mid) < 0.0) == (below < 0.0) else (low, mid)
     return 0.5 * (low + high)
 
 
@@ -222,7 +235,7 @@ class Induction:
 
 
 def bermudan_on_grid(model, exercises, bonds_of, spacing=GRID_SPACING):
-    """The payer Bermudan by backward induction at `spacing` and half of it, extrapolated (the h^2 terms cancel)."""
+    """The Bermudan by backward induction at `spacing` and half of it, extrapolated (the h^2 terms cancel)."""
     coarse = Induction(model, exercises, bonds_of, spacing).value()
     fine = Induction(model, exercises, bonds_of, spacing / 2).value()
     return (4.0 * fine - coarse) / 3.0
@@ -302,16 +315,19 @@ def periods(dates, exercises, keep):
 
 
 class SwapDates:
-    """A swap's fixed and floating schedule dates, its par rate on the reference's curve, and the payer swap."""
+    """A swap's fixed and floating schedule dates, its par rate on the reference's curve, and the swap (a payer's
+    unless `receiver`)."""
 
-    def __init__(self, market, expiry_years, length, offset=0.0):
-        """`offset`: the strike less the par rate (positive: a payer out of the money)."""
+    def __init__(self, market, expiry_years, length, offset=0.0, receiver=False, fixed_months=12):
+        """`offset`: the strike less the par rate (positive: a payer out of the money, a receiver in it);
+        `fixed_months`: the fixed leg's period (12: annual, 6: semiannual)."""
         from orvane.time import Frequency, Schedule
 
-        self.market = market
+        self.market, self.receiver = market, receiver
         start = market.spot(expiry_years)
         end = market.target.advance(start, length, "Years", market.mf, False)
-        self.fixed_schedule = Schedule(start, end, Frequency.Annual, market.target, market.mf)
+        fixed_frequency = Frequency.Annual if fixed_months == 12 else Frequency.Semiannual
+        self.fixed_schedule = Schedule(start, end, fixed_frequency, market.target, market.mf)
         self.floating_schedule = Schedule(start, end, Frequency.Semiannual, market.target, market.mf)
         self.fixed = list(self.fixed_schedule.dates())
         self.floating = list(self.floating_schedule.dates())
@@ -319,27 +335,32 @@ class SwapDates:
         annuity = sum((b - a) / 365.0 * discount(t(b)) for a, b in zip(self.fixed, self.fixed[1:]))
         self.rate = (discount(t(self.floating[0])) - discount(t(self.floating[-1]))) / annuity + offset
 
+    def signed(self, bonds):
+        """The payer swap's bonds as this swap's: each amount negated for a receiver."""
+        return [(pay, -amount) for pay, amount in bonds] if self.receiver else bonds
+
     def bonds(self, entered_on, exercises=()):
         """The swap an exercise on `entered_on` enters, on its dates moved as the engine moves them for
         `exercises`: the periods whose true start is on or after `entered_on`. A period started before it, its start
         moved forward onto it, is left out, as the engine adds it only after the exercise decision."""
         keep = lambda true, _: true - entered_on >= 0  # noqa: E731
-        return self.market.bonds(periods(self.fixed, exercises, keep), periods(self.floating, exercises, keep),
-                                 self.rate)
+        return self.signed(self.market.bonds(periods(self.fixed, exercises, keep),
+                                             periods(self.floating, exercises, keep), self.rate))
 
     def bonds_from(self, entered_on, exercises):
         """The swap starting on `entered_on`, on the dates moved for `exercises`: the periods whose moved start is
         on or after it, a period whose start moved forward onto it kept."""
         keep = lambda _, start: start - entered_on >= 0  # noqa: E731
-        return self.market.bonds(periods(self.fixed, exercises, keep), periods(self.floating, exercises, keep),
-                                 self.rate)
+        return self.signed(self.market.bonds(periods(self.fixed, exercises, keep),
+                                             periods(self.floating, exercises, keep), self.rate))
 
     def swaption(self, exercises):
         from orvane.instruments import (BermudanExercise, EuropeanExercise, SettlementMethod, SettlementType,
                                         SwapType, Swaption, VanillaSwap)
 
         m = self.market
-        swap = VanillaSwap(SwapType.Payer, 1.0, self.fixed_schedule, self.rate, m.a365, self.floating_schedule,
+        swap_type = SwapType.Receiver if self.receiver else SwapType.Payer
+        swap = VanillaSwap(swap_type, 1.0, self.fixed_schedule, self.rate, m.a365, self.floating_schedule,
                            m.index, 0.0, m.a360, m.settings)
         physical = SettlementType.Physical, SettlementMethod.PhysicalOTC
         if len(exercises) == 1:
@@ -390,7 +411,7 @@ def bermudan_row(market, expiry_years, length, lag, steps, offset=0.0, spacing=G
 
 
 def option_value(model, times, bonds_of, spacing=GRID_SPACING):
-    """The payer option exercisable at `times` into bonds_of(k): the closed form on one exercise, else the grid."""
+    """The option exercisable at `times` into bonds_of(k): the closed form on one exercise, else the grid."""
     if len(times) == 1:
         return european_closed_form(model, bonds_of(0), times[0])
     return bermudan_on_grid(model, times, bonds_of, spacing)
@@ -422,12 +443,14 @@ def grid_exercises(resets, days, side):
             for k, reset in enumerate(resets)]
 
 
-def grid_cell(market, kind, side, expiry_years, length, offset, days, steps, spacing=2 * GRID_SPACING):
-    """(moved, tree error at the last of `steps` or None) of one swaption of the bias grid, exercised `days` calendar
-    days from its reset (a European) or from each annual reset (a Bermudan) on `side` of it. The reference is the
-    option on the coupons starting on or after each exercise date, on their true dates; "moved" is the same option
-    on the dates the engine moves, relative to it."""
-    dates = SwapDates(market, expiry_years, length, offset)
+def grid_cell(market, kind, side, expiry_years, length, offset, days, steps, spacing=2 * GRID_SPACING,
+              receiver=False, fixed_months=12):
+    """(moved, tree error at the last of `steps` or None) of one swaption of the bias grid (a receiver's with
+    `receiver`, on a fixed leg of `fixed_months` periods), exercised `days` calendar days from its reset (a
+    European) or from each fixed reset (a Bermudan) on `side` of it. The reference is the option on the coupons
+    starting on or after each exercise date, on their true dates; "moved" is the same option on the dates the engine
+    moves, relative to it."""
+    dates = SwapDates(market, expiry_years, length, offset, receiver, fixed_months)
     exercises = grid_exercises(dates.fixed[:1] if kind == "European" else dates.fixed[:-1], days, side)
     times = [market.years(d) for d in exercises]
     exact = option_value(market.reference, times, lambda k: dates.bonds(exercises[k]), spacing)
@@ -445,10 +468,11 @@ def curve_market(curve):
 
 def grid_row(task):
     """The cells (days, moved, tree error) of one row of the bias grid; `task` is (curve, kind, side, label, expiry
-    years, swap years, offset, steps). Runs in a worker process, which builds its own market."""
-    curve, kind, side, _, expiry_years, length, offset, steps = task
+    years, swap years, fixed months, offset, type, steps). Runs in a worker process, which builds its own market."""
+    curve, kind, side, _, expiry_years, length, fixed_months, offset, swap_type, steps = task
     market = curve_market(curve)
-    return [(days, *grid_cell(market, kind, side, expiry_years, length, offset, days, steps))
+    return [(days, *grid_cell(market, kind, side, expiry_years, length, offset, days, steps,
+                              receiver=swap_type == "receiver", fixed_months=fixed_months))
             for days in GRID_DAYS[side]]
 
 
@@ -470,19 +494,28 @@ def print_table(title, rows, engines, over=False):
     print()
 
 
-def bias_grid(steps, jobs=1):
-    """(curve, kind, side, swaption, offset, cells) over the grid: both curves, each kind and side, every strike;
-    `jobs` worker processes (each builds its own markets: no object of the library crosses a process)."""
-    tasks = [(curve, kind, side, label, expiry_years, length, offset, tuple(steps))
-             for curve, _ in CURVES for kind, side, swaptions in GRID_SWAPTIONS
-             for label, expiry_years, length in swaptions for offset in OFFSETS]
+def grid_tasks(steps, beyond=False):
+    """The rows of the grid (or, with `beyond`, of the cases past it) as grid_row's tasks."""
+    swaptions = BEYOND_SWAPTIONS if beyond else GRID_SWAPTIONS
+    offsets = BEYOND_OFFSETS if beyond else {12: OFFSETS}
+    return [(curve, kind, side, label, expiry_years, length, months, offset, swap_type, tuple(steps))
+            for curve, _ in CURVES for kind, side, group in swaptions
+            for label, expiry_years, length, months in (s if len(s) == 4 else (*s, 12) for s in group)
+            for offset in offsets[months] for swap_type in TYPES]
+
+
+def bias_grid(steps, jobs=1, beyond=False):
+    """(curve, kind, type, side, swaption, offset, cells) over the grid (or the cases past it): both curves, each
+    kind and side, every strike, payers and receivers; `jobs` worker processes (each builds its own markets: no
+    object of the library crosses a process)."""
+    tasks = grid_tasks(steps, beyond)
     if jobs == 1:
         cells = list(map(grid_row, tasks))
     else:
         with concurrent.futures.ProcessPoolExecutor(jobs, mp_context=multiprocessing.get_context("fork")) as pool:
             cells = list(pool.map(grid_row, tasks))
-    return [(curve, kind, side, label, offset, row_cells)
-            for (curve, kind, side, label, _, _, offset, _), row_cells in zip(tasks, cells)]
+    return [(curve, kind, swap_type, side, label, offset, row_cells)
+            for (curve, kind, side, label, _, _, _, offset, swap_type, _), row_cells in zip(tasks, cells)]
 
 
 def span(values):
@@ -493,29 +526,61 @@ def days_text(days):
     return f"{days} day" + ("s" if days != 1 else "")
 
 
-def print_grid(rows, steps):
+def print_rows(rows):
     moved_days = GRID_DAYS["after"]
-    print(f"The moves' bias over strikes, curves and the calendar days from reset to exercise: the option on the dates "
-          f"the engine moves (what the tree converges to) relative to the option on the true dates, each exercise "
-          f"entering the coupons that start on or after it; and the tree at {steps} steps less that")
     heads = "".join(f"{f'moved {d}d':>10}" for d in moved_days)
-    print(f"{'curve':<9}{'kind':<10}{'exercised':<11}{'swaption':<17}{'strike':>7}{heads}{'tree-moved':>12}")
-    for curve, kind, side, label, offset, cells in rows:
+    print(f"{'curve':<9}{'kind':<10}{'type':<10}{'exercised':<11}{'swaption':<20}{'strike':>7}{heads}"
+          f"{'tree-moved':>12}")
+    for curve, kind, swap_type, side, label, offset, cells in rows:
         moves = "".join(f"{moved:>+10.2%}" for days, moved, _ in cells if days)
         worst = max((tree - moved for _, moved, tree in cells), key=abs)
-        print(f"{curve:<9}{kind:<10}{side:<11}{label:<17}{f'{offset * 1e4:+.0f}bp':>7}{moves}{worst:>+12.1e}")
+        print(f"{curve:<9}{kind:<10}{swap_type:<10}{side:<11}{label:<20}{f'{offset * 1e4:+.0f}bp':>7}{moves}"
+              f"{worst:>+12.1e}")
     print()
-    print("The ranges of moved (least to most), by calendar days from reset to exercise")
+
+
+def range_groups():
+    """(name, kind, side, type) of each line of the ranges: every kind and side for payers, receivers and both,
+    then the whole grid; None matches anything."""
+    groups = [(kind, side) for kind, side, _ in GRID_SWAPTIONS] + [(None, None)]
+    return [((f"{kind} {side}" if kind else "all") + (f", {t}s" if t else ""), kind, side, t)
+            for kind, side in groups for t in TYPES + (None,)]
+
+
+def print_ranges(rows, title):
+    moved_days = GRID_DAYS["after"]
+    print(title)
     whole = f"{moved_days[0]} to {moved_days[-1]} days"
-    print(f"{'':<20}" + "".join(f"{days_text(d):>18}" for d in moved_days) + f"{whole:>18}")
-    for kind, side, _ in GRID_SWAPTIONS + ((None, None, None),):
-        chosen = [cells for _, k, s, _, _, cells in rows if kind in (None, k) and side in (None, s)]
+    print(f"{'':<30}" + "".join(f"{days_text(d):>18}" for d in moved_days) + f"{whole:>18}")
+    for name, kind, side, swap_type in range_groups():
+        chosen = [cells for _, k, t, s, _, _, cells in rows if kind in (None, k) and side in (None, s)
+                  and swap_type in (None, t)]
+        if not chosen:
+            continue
         by_days = [span([moved for cells_ in chosen for d, moved, _ in cells_ if d == days]) for days in moved_days]
         every = span([moved for cells_ in chosen for d, moved, _ in cells_ if d])
-        name = f"{kind} {side}" if kind else "all"
-        print(f"{name:<20}" + "".join(f"{cell:>18}" for cell in by_days) + f"{every:>18}")
+        print(f"{name:<30}" + "".join(f"{cell:>18}" for cell in by_days) + f"{every:>18}")
+
+
+def print_grid(rows, beyond_rows, steps):
+    print(f"The moves' bias over strikes, curves and the calendar days from reset to exercise: the option on the dates "
+          f"the engine moves (what the tree converges to) relative to the option on the true dates, each exercise "
+          f"entering the coupons that start on or after it; and the tree at {steps} steps less that. The strike is "
+          f"par plus the offset: a payer out of the money above par, a receiver in it")
+    print_rows(rows)
+    print_ranges(rows, "The ranges of moved (least to most), by calendar days from reset to exercise")
     worst = max((tree - moved for *_, cells in rows for _, moved, tree in cells), key=abs)
-    print(f"tree at {steps} steps less moved, largest in size over the grid (0 to {moved_days[-1]} days): {worst:+.1e}")
+    print(f"tree at {steps} steps less moved, largest in size over the grid (0 to {GRID_DAYS['after'][-1]} days): "
+          f"{worst:+.1e}")
+    print()
+    print("Past the grid: 300bp from par on the grid's swaptions, and the 1Y x 5Y Bermudans on a semiannual fixed "
+          "leg, exercised by each semiannual reset")
+    print_rows(beyond_rows)
+    print_ranges(beyond_rows, "The ranges of moved past the grid (least to most), by calendar days from reset to "
+                              "exercise")
+    worst = max((tree - moved for *_, cells in beyond_rows for _, moved, tree in cells), key=abs)
+    print(f"tree at {steps} steps less moved, largest in size past the grid (0 to {GRID_DAYS['after'][-1]} days): "
+          f"{worst:+.1e}")
 
 
 def main():
@@ -532,7 +597,7 @@ def main():
         steps = args.steps or [GRID_STEPS]
         if args.jobs < 1:
             parser.error("--jobs must be positive")
-        print_grid(bias_grid(steps, args.jobs), steps[-1])
+        print_grid(bias_grid(steps, args.jobs), bias_grid(steps, args.jobs, beyond=True), steps[-1])
         return
     steps = args.steps or list(STEPS)
     market = Market()

@@ -179,24 +179,26 @@ schedule must remain strictly increasing".
 An exercise a few days before a reset so enters a swap starting on the
 exercise date, and the tree converges to that value, not the
 swaption's. Against Hull-White values on the true dates, over strikes
-from 200bp in to 200bp out of the money, a flat 3% and a steep curve,
-1Y x 5Y and 5Y x 10Y swaptions and every distance the engine moves (1
-to 7 calendar days from reset to exercise), the moved value is -0.78%
-to +1.05% off for a European exercised before its swap's start (-0.22%
-to +0.30% at two days) and +0.03% to +1.16% for an annual Bermudan
-exercised before each reset (+0.05% to +0.33% at two days)
-(bench/tree_swaption_dates.py --grid; the usual lag of two TARGET days
-moves two calendar days, four over a weekend); at 4000 steps the tree
-lies within 1.2e-3 of the moved value.
+200bp either side of par, payers and receivers, a flat 3% and a steep
+curve, 1Y x 5Y and 5Y x 10Y swaptions and every distance the engine
+moves (1 to 7 calendar days from reset to exercise), the moved value is
+-0.78% to +2.65% off for a European exercised before its swap's start
+(-0.22% to +0.74% at two days) and +0.03% to +1.51% for an annual
+Bermudan exercised before each reset (+0.05% to +0.46% at two days),
+receivers the most off (bench/tree_swaption_dates.py --grid; the usual
+lag of two TARGET days moves two calendar days, four over a weekend);
+at 4000 steps the tree lies within 1.2e-3 of the moved value. Further
+out of the money the bias is larger (300bp: up to +3.60% for a
+European).
 
 An exercise a few days after a reset enters the coupons starting on or
 after the exercise date, each leg from its next period (an annual fixed
 leg a year on, a semiannual floating leg six months on). Against the
 option on those coupons on their true dates, a European exercised after
 its swap's start carries no bias (nothing else moves), an annual
-Bermudan exercised after each reset is +0.01% to +1.27% off over the
+Bermudan exercised after each reset is -2.26% to +1.27% off over the
 same grid, and one exercised before some resets and after others
--3.57% to +0.40% (before the first, third, ... resets and after the
+-3.57% to +1.55% (before the first, third, ... resets and after the
 others). The period begun at the reset has its start moved forward
 onto the exercise date and its coupons added only after the exercise
 decision; it still counts, from that exercise date on, in the swap an

@@ -108,22 +108,32 @@ def test_a_european_exercised_after_its_start_moves_only_the_period_it_leaves_ou
 # ---- the bias grid: bench/tree_swaption_dates.py --grid, its output committed beside it ---------------------------
 
 GRID_FILE = ROOT / "bench" / "tree_swaption_dates_grid.txt"
-GRID_ROW = re.compile(r"^(steep|flat 3%)\s+(European|Bermudan)\s+(before|after|mixed)\s+(\S.*?)\s+([+-]\d+)bp"
-                      r"((?:\s+[+-]\d+\.\d\d%){7})\s+([+-]\d\.\de[+-]\d\d)$")
+GRID_ROW = re.compile(r"^(steep|flat 3%)\s+(European|Bermudan)\s+(payer|receiver)\s+(before|after|mixed)\s+(\S.*?)\s+"
+                      r"([+-]\d+)bp((?:\s+[+-]\d+\.\d\d%){7})\s+([+-]\d\.\de[+-]\d\d)$")
 DAYS = bench.GRID_DAYS["after"]
-GROUPS = [(kind, side) for kind, side, _ in bench.GRID_SWAPTIONS]
+KINDS = [(kind, side) for kind, side, _ in bench.GRID_SWAPTIONS]
+# each kind and side for payers, receivers and both, then the whole grid (None: any)
+GROUPS = [(kind, side, t) for kind, side in KINDS + [(None, None)] for t in bench.TYPES + (None,)]
+PAST = "Past the grid"
 
 
-def grid_rows():
-    """(curve, kind, side, swaption, offset, [moved at 1 to 7 days], tree less moved) of each row of the committed
-    grid."""
+def group_name(group):
+    kind, side, swap_type = group
+    return (f"{kind} {side}" if kind else "all") + (f", {swap_type}s" if swap_type else "")
+
+
+def grid_rows(past=False):
+    """(curve, kind, type, side, swaption, offset, [moved at 1 to 7 days], tree less moved) of each row of the
+    committed grid (or, with `past`, of its rows past the grid)."""
+    text = GRID_FILE.read_text(encoding="utf-8")
+    grid, beyond = text.split(f"\n{PAST}")
     rows = []
-    for line in GRID_FILE.read_text(encoding="utf-8").splitlines():
+    for line in (beyond if past else grid).splitlines():
         match = GRID_ROW.match(line)
         if match:
-            curve, kind, side, label, offset, moves, tree = match.groups()
-            rows.append((curve, kind, side, label, int(offset) / 1e4, [float(m[:-1]) / 100 for m in moves.split()],
-                         float(tree)))
+            curve, kind, swap_type, side, label, offset, moves, tree = match.groups()
+            rows.append((curve, kind, swap_type, side, label, int(offset) / 1e4,
+                         [float(m[:-1]) / 100 for m in moves.split()], float(tree)))
     return rows
 
 
@@ -131,53 +141,67 @@ def span(values):
     return f"{min(values):+.2%} to {max(values):+.2%}"
 
 
-def cells(group, days=DAYS):
-    """(row, days) of every cell of the grid in `group` ((kind, side), or None for all) at `days`."""
-    return [(row, d) for row in grid_rows() if group in (None, tuple(row[1:3])) for d in days]
+def in_group(row, group):
+    kind, side, swap_type = group
+    return kind in (None, row[1]) and side in (None, row[3]) and swap_type in (None, row[2])
+
+
+def cells(group, days=DAYS, past=False):
+    """(row, days) of every cell of the grid in `group` at `days`."""
+    return [(row, d) for row in grid_rows(past) if in_group(row, group) for d in days]
 
 
 def moved(cell):
     row, days = cell
-    return row[5][days - 1]
+    return row[6][days - 1]
 
 
-def stated(group, days=DAYS):
-    return span([moved(cell) for cell in cells(group, days)])
+def stated(group, days=DAYS, past=False):
+    return span([moved(cell) for cell in cells(group, days, past)])
 
 
-def test_the_committed_grid_is_whole_and_its_ranges_are_its_rows():
-    rows = grid_rows()
-    assert len(rows) == len(bench.CURVES) * len(GROUPS) * 2 * len(bench.OFFSETS)
-    text = GRID_FILE.read_text(encoding="utf-8")
-    for group in GROUPS + [None]:
-        name = " ".join(group) if group else "all"
-        line = f"{name:<20}" + "".join(f"{stated(group, (d,)):>18}" for d in DAYS) + f"{stated(group):>18}"
+@pytest.mark.parametrize("past", [False, True], ids=["grid", "past-the-grid"])
+def test_the_committed_grid_is_whole_and_its_ranges_are_its_rows(past):
+    rows = grid_rows(past)
+    tasks = bench.grid_tasks([bench.GRID_STEPS], beyond=past)
+    assert [(r[0], r[1], r[3], r[4], r[5], r[2]) for r in rows] == [
+        (t[0], t[1], t[2], t[3], t[7], t[8]) for t in tasks]
+    text = GRID_FILE.read_text(encoding="utf-8").split(f"\n{PAST}")[1 if past else 0]
+    for group in GROUPS:
+        if not cells(group, past=past):
+            continue
+        line = f"{group_name(group):<30}" + "".join(f"{stated(group, (d,), past):>18}" for d in DAYS) + \
+            f"{stated(group, past=past):>18}"
         assert line in text.splitlines()
-    worst = max((row[6] for row in rows), key=abs)
-    assert f"largest in size over the grid (0 to 7 days): {worst:+.1e}" in text
+    worst = max((row[7] for row in rows), key=abs)
+    assert f"largest in size {'past' if past else 'over'} the grid (0 to 7 days): {worst:+.1e}" in text
 
 
-def recomputed(cell):
+def recomputed(cell, past=False):
     """The moves' bias of one grid cell, as the command computes it (references only, no tree; the Bermudan's grid
     twice as coarse, the bias a ratio of two values on the same grid)."""
-    (curve, kind, side, label, offset, _, _), days = cell
+    (curve, kind, swap_type, side, label, offset, _, _), days = cell
     market = bench.curve_market(curve)
-    swaptions = bench.EUROPEANS if kind == "European" else bench.BERMUDANS
-    (_, expiry, length), = [s for s in swaptions if s[0] == label]
-    return bench.grid_cell(market, kind, side, expiry, length, offset, days, [], 4 * bench.GRID_SPACING)[0]
+    groups = bench.BEYOND_SWAPTIONS if past else bench.GRID_SWAPTIONS
+    swaptions = [s if len(s) == 4 else (*s, 12) for k, sd, group in groups if k == kind and sd == side for s in group]
+    (_, expiry, length, months), = [s for s in swaptions if s[0] == label]
+    return bench.grid_cell(market, kind, side, expiry, length, offset, days, [], 4 * bench.GRID_SPACING,
+                           receiver=swap_type == "receiver", fixed_months=months)[0]
 
 
-# the ranges the docs state: each kind and side over 1 to 7 days, and the swaptions exercised before their resets
-# at two calendar days (the usual lag midweek)
-STATED = [(group, DAYS) for group in GROUPS] + [(group, (2,)) for group in GROUPS[:2]]
+# the ranges the docs state: each kind and side over 1 to 7 days, payers and receivers together, and the swaptions
+# exercised before their resets at two calendar days (the usual lag midweek); past the grid, over 1 to 7 days
+STATED = [((kind, side, None), DAYS) for kind, side in KINDS] + [((kind, side, None), (2,)) for kind, side in KINDS[:2]]
+STATED_PAST = [((kind, side, None), DAYS) for kind, side in KINDS]
 
 
-@pytest.mark.parametrize("group, days", STATED, ids=lambda v: "-".join(map(str, v)))
+@pytest.mark.parametrize("group, days, past", [(g, d, False) for g, d in STATED] + [(g, d, True) for g, d in STATED_PAST],
+                         ids=lambda v: "-".join(map(str, v)) if isinstance(v, tuple) else str(v))
 @pytest.mark.parametrize("pick", [min, max], ids=["least", "most"])
-def test_the_grids_extremes_recompute(group, days, pick):
+def test_the_grids_extremes_recompute(group, days, past, pick):
     # the cells that set the ranges the docs state, recomputed from the references
-    cell = pick(cells(group, days), key=moved)
-    assert recomputed(cell) == pytest.approx(moved(cell), abs=5.1e-5)
+    cell = pick(cells(group, days, past), key=moved)
+    assert recomputed(cell, past) == pytest.approx(moved(cell), abs=5.1e-5)
 
 
 def tree_doc():
@@ -188,12 +212,17 @@ def tree_doc():
 
 def test_the_docs_state_the_grids_ranges():
     page = (ROOT / "docs" / "options-and-volatility.md").read_text(encoding="utf-8")
-    readme = " ".join((ROOT / "README.md").read_text(encoding="utf-8").split())
     docstring = tree_doc()
     unsigned = lambda text: " ".join(text.replace("+", "").split())  # noqa: E731
     for group, days in STATED:
-        for text in (page, docstring) + ((readme,) if days == DAYS else ()):
+        for text in (page, docstring):
             assert unsigned(stated(group, days)) in unsigned(text), (group, days)
+    for group, days in STATED_PAST:
+        assert unsigned(stated(group, days, past=True)) in unsigned(page), group
+    # the README's one sentence: the widest figure of the grid
+    readme = " ".join((ROOT / "README.md").read_text(encoding="utf-8").split())
+    widest = max((moved(cell) for cell in cells((None, None, None))), key=abs)
+    assert f"{widest:+.2%}".replace("+", "") in unsigned(readme)
     # the page quotes the grid: every line of its excerpt is a line of the committed output
     excerpt = page.split("```text\ncurve    kind")[1].split("```")[0]
     lines = set(GRID_FILE.read_text(encoding="utf-8").splitlines())
@@ -204,17 +233,16 @@ def test_the_grids_bias_grows_with_the_days_moved_and_out_of_the_money():
     # what the page says of the grid beyond its ranges
     rows = grid_rows()
     for row in rows:
-        assert all(abs(a) <= abs(b) for a, b in zip(row[5], row[5][1:])), row[:5]
+        assert all(abs(a) <= abs(b) for a, b in zip(row[6], row[6][1:])), row[:6]
 
     def largest_at(row):
-        group = [other for other in rows if other[:4] == row[:4]]
-        return max(group, key=lambda other: max(map(abs, other[5])))[4]
+        group = [other for other in rows if other[:5] == row[:5]]
+        return max(group, key=lambda other: max(map(abs, other[6])))[5]
 
     for row in rows:
-        if row[2] != "after" or row[3] == "5Y x 10Y annual":
-            assert largest_at(row) == max(bench.OFFSETS), row[:4]
-        else:
-            assert largest_at(row) == 0.01, row[:4]
-    most = max(rows, key=lambda row: max(map(abs, row[5])))
-    assert most[:5] == ("flat 3%", "Bermudan", "mixed", "1Y x 5Y annual", max(bench.OFFSETS))
-    assert abs(most[5][-1]) == max(map(abs, most[5]))
+        if row[3] != "after":
+            # out of the money: above par for a payer, below for a receiver
+            assert largest_at(row) == (max if row[2] == "payer" else min)(bench.OFFSETS), row[:5]
+    most = max(rows, key=lambda row: max(map(abs, row[6])))
+    assert most[:6] == ("flat 3%", "Bermudan", "payer", "mixed", "1Y x 5Y annual", max(bench.OFFSETS))
+    assert abs(most[6][-1]) == max(map(abs, most[6]))
