@@ -324,15 +324,79 @@ def _shared_output(kept):
     return None
 
 
+def digest(value):
+    """A digest of a result's bits (its types, shapes and every byte), so that a result can be compared with many
+    earlier ones without keeping them."""
+    import hashlib
+
+    import numpy as np
+    h = hashlib.blake2b(digest_size=20)
+
+    def feed(v):
+        if isinstance(v, np.ndarray):
+            h.update(f"a{v.dtype.str}{v.shape}".encode())
+            h.update(np.ascontiguousarray(v).view(np.uint8).reshape(-1).data if v.size else b"")
+        elif isinstance(v, (tuple, list)):
+            h.update(f"{type(v).__name__}{len(v)}".encode())
+            if v and all(type(x) is float for x in v):  # a list of draws: its bits at once
+                h.update(np.asarray(v, dtype=np.float64).tobytes())
+            else:
+                for x in v:
+                    feed(x)
+        elif isinstance(v, float):
+            h.update(b"f" + _bits(v))
+        else:
+            h.update(repr((type(v).__name__, v)).encode())
+    feed(value)
+    return h.digest()
+
+
+# The digests of the results each side's untimed calls returned, for the timing that follows (untimed_results).
+_EARLIER = []
+
+
+def untimed_results(per_side):
+    """Before a timing: the results each side's untimed calls returned (one list a side, in the timer's order;
+    empty for a side left alone), for a side whose calls draw afresh (a generator that advances). check_timed then
+    fails such a side's timed call that returns one of them: a cached first array, or a generator reseeded to the
+    check's seed, which no check of the draws' law can tell."""
+    untimed_digests([[digest(v) for v in values] for values in per_side])
+
+
+def untimed_digests(per_side):
+    """untimed_results, given the results' digests (digest): for a command that does not keep its untimed
+    results."""
+    _EARLIER[:] = [set(digests) for digests in per_side]
+
+
+def _held_elsewhere(kept):
+    """The first call (1-based) of a batch whose result is a view of memory something else still holds (a peer's
+    scratch buffer), which a later call of the batch may rewrite before the batch's results are read, else None. A
+    view of a fresh array its call made and let go is held by the view alone."""
+    import sys
+
+    import numpy as np
+    views = {}
+    for call, result in enumerate(kept, 1):
+        for part in _mutable_parts(result, []):
+            if isinstance(part, np.ndarray) and part.base is not None:
+                views.setdefault(id(part.base), [part.base, 0, call])[1] += 1
+    for base, count, call in views.values():
+        # the references: the views' own, the entry above, this loop's name, and getrefcount's argument
+        if sys.getrefcount(base) > count + 3:
+            return call
+    return None
+
+
 class _Side:
     """One side's timed results of the latest timing: its distinct snapshots ([snapshot, count, (round, call)],
-    1-based, in order of first appearance), its last result (the distinct snapshot it is bit for bit), and what made
-    its results uncheckable, if anything. `read`, where given, turns each result into values outside the clock
-    before it is compared."""
+    1-based, in order of first appearance), its last result (the distinct snapshot it is bit for bit), what made
+    its results uncheckable, if anything, and the digests of its untimed calls' results (untimed_results). `read`,
+    where given, turns each result into values outside the clock before it is compared."""
 
-    def __init__(self, read=None):
+    def __init__(self, read=None, earlier=()):
         self.distinct, self.by_print, self.last, self.calls, self.fault = [], {}, None, 0, None
-        self.read, self.matched = read, None
+        self.read, self.matched, self.earlier = read, None, set(earlier)
 
     def keep(self, value, round_, call):
         if self.read is not None:
@@ -359,6 +423,11 @@ class _Side:
             self.fault = (f"calls {shared[0]} and {shared[1]} of the batch of round {round_} returned one output or "
                           "outputs sharing memory (the side returns one reused output), so that the batch's earlier "
                           "results are overwritten before they can be checked: time it one call per clock reading")
+        held = _held_elsewhere(kept) if len(kept) > 1 and self.fault is None else None
+        if held:
+            self.fault = (f"call {held} of the batch of round {round_} returned a view of memory the side still "
+                          "holds (a scratch buffer), which its later calls may rewrite before the batch's results "
+                          "can be read: time it one call per clock reading")
         for call, value in enumerate(kept, 1):
             self.keep(value, round_, call)
 
@@ -370,7 +439,9 @@ def _start_timing(sides, read=None):
     read = list(read) if read is not None else [None] * sides
     if len(read) != sides:
         raise ValueError(f"{len(read)} readers for {sides} timed sides")
-    _TIMED[:] = [_Side(r) for r in read]
+    earlier = list(_EARLIER) + [set()] * max(0, sides - len(_EARLIER))
+    _EARLIER.clear()
+    _TIMED[:] = [_Side(r, e) for r, e in zip(read, earlier)]
     return _TIMED
 
 
@@ -449,6 +520,11 @@ def check_timed(label, checks, peer_name="financepy", names=None):
             said.append(f"{name}'s {side.calls} timed calls bit for bit its last one")
             continue
         for snap, count, (round_, call) in side.distinct:
+            if side.earlier and digest(snap) in side.earlier:
+                return failed_check(label, f"peer check failed: {label}: {name}'s call timed in round {round_}, call "
+                                           f"{call} ({count} call(s) alike) returned the draws of a call made before "
+                                           "the timing (an untimed check's): it repeats its draws; no ratio",
+                                    "draws afresh on every call", f"an untimed call's draws in round {round_}")
             try:
                 outcome = check(snap)
             except Exception as error:  # a result the check cannot read fails it, as it would before timing

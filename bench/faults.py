@@ -558,6 +558,30 @@ def _after_first_call(draw):
     return wrong
 
 
+def _reseeded_after(calls):
+    """A generator's draws from the state it had at its first call again once `calls` calls are made (the checks'
+    calls before the timing): each timed call's draws those of the first checked call, then onwards."""
+    def draw(original, self, size):
+        count = self.__dict__["calls"] = self.__dict__.get("calls", 0) + 1
+        if count == 1:
+            self.__dict__["first_state"] = self.get_state()
+        elif count == calls + 1:
+            self.set_state(self.__dict__["first_state"])
+        return original()
+    return draw
+
+
+def _first_array_after(calls):
+    """The first call's array on every call after the first `calls` (those of the checks before the timing)."""
+    def draw(original, self, size):
+        count = self.__dict__["calls"] = self.__dict__.get("calls", 0) + 1
+        x = original()
+        if count == 1:
+            self.__dict__["first"] = x.copy()
+        return self.__dict__["first"].copy() if count > calls else x
+    return draw
+
+
 RANDOM_ARGS = ("--n", "10000000", "--repeat", "1")
 POLAR, UNIFORMS, SINGLE = "Gaussians in a batch (polar)", "uniforms in a batch", "one uniform a call"
 SEQUENCES_1, SEQUENCES_100 = "Gaussian sequences, dimension 1", "Gaussian sequences, dimension 100"
@@ -626,6 +650,12 @@ RANDOM = [
             "5,000,000 draws (half the work)", "RandomState.random_sample right on its first call, half the draws "
             "asked on every later call", "RandomState", "random_sample",
             _after_first_call(lambda original, self, size: self.right_uniforms(size // 2))),
+    # a timed call returning the untimed check's own draws: only its time is wrong, unless each result is held
+    # against every earlier one
+    Fault("random: uniforms reseeded to the check's seed", "random_vs_numpy", UNIFORMS, "draws afresh on every call",
+          "1 (every value repeated)", "RandomState.random_sample from its first call's state again once the two "
+          "checked calls are made: the first timed call returns the first checked call's draws",
+          lambda: _wrong_draws("RandomState", "random_sample", _reseeded_after(2)), RANDOM_ARGS),
     _random("polar normals NaN", POLAR, "values", "every value a number", "a NaN",
             "RandomState.standard_normal: one NaN in a batch", "RandomState", "standard_normal",
             _with_value(float("nan"))),
@@ -728,7 +758,13 @@ ONE, TEN = "gbm, 1 asset", "gbm, 10 assets"
 SIM_KS_TOL = "Kolmogorov-Smirnov distance 0.0017 (one asset), 0.0058 (an asset of ten), level 1e-6"
 SIM_CALLS_TOL = "a share of 1e-6 of a call's values in the last"
 
+SIM_CHECK_CALLS = 20  # the untimed calls the one-asset case's checks gather
 SIMULATE = [
+    Fault("simulate: normals of the first checked call on every timed call", "simulate_vs_numpy", ONE,
+          "draws afresh on every call", "1 (every value repeated)",
+          f"Generator.standard_normal returns its first call's normals on every call after the {SIM_CHECK_CALLS} "
+          "checked ones: each timed call returns the first checked call's paths",
+          lambda: _wrong_draws("Generator", "standard_normal", _first_array_after(SIM_CHECK_CALLS)), SIM_ARGS),
     _sim("normals uniform, one asset", ONE, "distribution", SIM_KS_TOL, "0.057 (uniforms of unit variance)",
          "Generator.standard_normal: uniforms of unit variance",
          lambda: _wrong_draws("Generator", "standard_normal", lambda original, self, size: _unit_uniforms(self, size))),

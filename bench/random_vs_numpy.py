@@ -56,6 +56,7 @@ import numpy as np
 
 from benchkit import (PeerCheck, add_build_argument, exit_status, alternate_best, call_peer_checked, check_calls_differ,
                       check_distribution, check_finite, check_timed, check_within, failed_check, normal_cdfs,
+                      untimed_results,
                       ratio_text, timed_failure, timed_results, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
@@ -199,11 +200,14 @@ def main():
         asked = None if samples else values  # a sample's size is its own
         peer_checks = [failed] if failed is not None else check_peer_draws(case, *drawn, uniform, asked)
         checks.extend(c.line for c in peer_checks)
-        problem = check(ours_sample(), uniform, asked)
+        ours_drawn = ours_sample()
+        problem = check(ours_drawn, uniform, asked)
         if problem or not all(peer_checks):
             rows.append((case, ours, None, peer, None, f"orvane's draw: {problem}" if problem else
                          "NumPy's check failed"))
             return
+        # a timed call returning an untimed call's draws (a cached array, a generator reseeded) repeats its draws
+        untimed_results([[ours_drawn], list(drawn)])
         times, failure = timed_failure([ours_fn, peer_fn], {1}, case, "NumPy", alternate_best, repeat)
         if failure:
             rows.append((case, ours, None, peer, None, failure))

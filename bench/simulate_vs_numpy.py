@@ -67,8 +67,10 @@ import sys
 import numpy as np
 
 from benchkit import (add_build_argument, exit_status, call_peer_checked, check_all, check_calls_differ,
-                      check_closed_form, check_distribution, check_estimates, check_finite, check_timed, failed_check,
-                      normal_cdfs, ratio_text, side_by_side, timed_failure, timed_results, use_build_from_argv)
+                      check_closed_form, check_distribution, check_estimates, check_finite, check_timed, digest,
+                      failed_check,
+                      normal_cdfs, ratio_text, side_by_side, timed_failure, timed_results, untimed_digests,
+                      use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -104,7 +106,7 @@ class PathStatistics:
     def __init__(self):
         self.calls, self.paths, self.first, self.increments = 0, 0, [], None
         self.total = self.total_sq = self.var = self.m4 = self.corr = 0.0
-        self.half, self.end = [], []
+        self.half, self.end, self.digests = [], [], []
 
     def add(self, out):
         out = np.asarray(out, dtype=np.float64)
@@ -153,6 +155,7 @@ def gather(label, call, calls, shape):
             if not values:
                 return None, values
         stats.add(out)
+        stats.digests.append(digest(out))  # no timed call may return these paths again
     return stats, values
 
 
@@ -236,7 +239,7 @@ def path_checks(c):
     print(values.line)
     if stats is None:
         return [values]
-    c.checked = stats.first[0]
+    c.checked, c.untimed = stats.first[0], stats.digests
     checks = statistics_checks(c, stats, stats.first[1])
     for check in checks:
         print(check.line)
@@ -302,6 +305,7 @@ class GbmCase:
         self.volatility, self.rho = np.asarray(volatility, dtype=np.float64), rho
         self.exact = initial[asset] * math.exp(MU * HORIZON)
         self.shape = (values // ((STEPS + 1) * len(initial)), STEPS + 1, len(initial))  # what a call returns
+        self.untimed = []  # the digests of NumPy's untimed calls' paths
 
     def terminal(self, out):
         return out[:, -1, self.asset]
@@ -349,6 +353,7 @@ def best_of(fns, repeat):
 
 def time_case(c, repeat):
     """best_of with NumPy's call wrapped: (times, results, None), or (None, None, why) where it raised."""
+    untimed_digests([[], c.untimed])
     timed, why = timed_failure(c.fns, {1}, c.label, "NumPy", best_of, repeat)
     return (None, None, why) if why else (*timed, None)
 

@@ -227,6 +227,61 @@ def test_a_side_whose_calls_differ_is_checked_result_by_result(failures, wrong_c
         assert "NumPy's call timed in round 3, call 2" in check.line
 
 
+def reseeded_after(calls, seed=3):
+    """Draws from a generator set back to its seed once `calls` calls are made: the untimed check's draws again."""
+    state = {"rng": np.random.default_rng(seed), "calls": 0}
+
+    def call():
+        state["calls"] += 1
+        if state["calls"] == calls + 1:
+            state["rng"] = np.random.default_rng(seed)
+        return state["rng"].standard_normal(1000)
+    return call
+
+
+@pytest.mark.parametrize("repeats, ok", [(False, True), (True, False)], ids=["fresh draws", "the check's draws"])
+def test_a_timed_draw_repeating_an_untimed_one_fails(failures, repeats, ok):
+    # no check of the draws' law tells a generator reseeded to the check's seed: each result is held against the
+    # untimed ones
+    peer = reseeded_after(2) if repeats else draws()
+    untimed = [peer(), peer()]
+    kit.untimed_results([[], untimed])
+    kit.alternate_best([draws(), peer], 3)
+    check = kit.check_timed("draws", [near_unit_spread, near_unit_spread], "NumPy")
+    assert bool(check) is ok, check.line
+    if not ok:
+        assert "returned the draws of a call made before the timing" in check.line
+
+
+def test_untimed_results_reach_only_the_next_timing(failures):
+    first = np.arange(4.0)
+    kit.untimed_results([[first]])
+    kit.best(lambda: np.arange(4.0), 1)
+    assert not kit.check_timed("draws", [lambda r: True], names=["NumPy"])
+    kit.best(lambda: np.arange(4.0), 1)  # a later timing: nothing registered for it
+    assert kit.check_timed("draws", [lambda r: True], names=["NumPy"])
+
+
+def test_a_batch_call_returning_a_view_of_a_scratch_buffer_fails(failures):
+    # the first call's nodes wrong in a buffer the side keeps, rewritten right by the next call before the batch is
+    # read: the batch must be timed one call per clock reading
+    scratch = np.zeros(6)
+    calls = []
+
+    def bootstrap():
+        calls.append(True)
+        scratch[:] = -1.0 if len(calls) % 2 else np.arange(6.0)
+        return scratch[1:] if len(calls) % 2 else np.arange(6.0)[1:]
+    kit.best(bootstrap, 1, inner=2)
+    check = kit.check_timed("new curve", [None], names=["SciPy"])
+    assert not check and "a view of memory the side still holds" in check.line
+
+
+def test_a_batch_of_views_of_fresh_arrays_passes(failures):
+    kit.best(lambda: np.arange(6.0)[1:], 2, inner=3)
+    assert kit.check_timed("views", [None], names=["orvane"])
+
+
 @pytest.mark.parametrize("outcome", [False, 0, None], ids=["False", "0", "None"])
 def test_a_falsy_check_fails_the_pair(failures, outcome):
     kit.best(lambda: 1.0, 2)
