@@ -39,21 +39,23 @@ after the swap's start and a Bermudan after each annual reset, at the money. Its
 coupons starting on or after each exercise date, on their true dates; "moved" is the option on the swap the engine
 enters (the same coupons on the moved dates), relative to it, "last-moved" the tree less that, and "over start" the
 reference relative to the option on the swap starting on each exercise date (the period begun a few days before
-kept, from the exercise date on). The Jamshidian engine refuses these swaptions.
+kept, from the exercise date on).
 
 --grid measures the moves' bias ("moved") at every distance the engine moves, 1 to 7 calendar days from reset to
 exercise (and 0, for the tree's own error), over strikes 200 and 100bp in the money, at the money and 100 and 200bp
-out of it (par less and plus), on the steep curve and on a flat one (3% continuously compounded, same conventions):
-the 1Y x 5Y and 5Y x 10Y Europeans exercised before the swap's start, and the annual Bermudans exercised before each
-reset, after each, and on both sides ("mixed": before the first, third, ... resets and after the second, fourth,
-...). Each exercise lies that many calendar days from its reset, on whatever weekday, weekends and holidays included:
+out of it for a payer (par less and plus; the other way round for a receiver), payers and receivers, on the steep
+curve and on a flat one (3% continuously compounded, same conventions): the 1Y x 5Y and 5Y x 10Y Europeans exercised
+before the swap's start, and the annual Bermudans exercised before each reset, after each, and on both sides
+("mixed": before the first, third, ... resets and after the second, fourth, ...). Each exercise lies that many calendar days from its reset, on whatever weekday, weekends and holidays included:
 the engine counts calendar days and reads no calendar for an exercise date, and the usual lag of two TARGET days
 moves two calendar days, four over a weekend and more over holidays. The reference is the option on the coupons
 starting on or after each exercise date, on their true dates (for an exercise before its reset, the whole swap from
 that reset); each row gives "moved" at 1 to 7 days and the tree's error at the most steps (4000 by default) less
 "moved", the largest in size over the days; then the ranges of "moved" by days, for each kind and side and over the
-grid. Its Bermudan references take spacings of 0.04 and 0.02 standard deviation (within 1e-8 of the finer pair).
---jobs N spreads the rows over N processes: about eight minutes with --jobs 3.
+grid, for payers, receivers and both. Then the same past the grid: 300bp from par on the grid's swaptions, and the
+1Y x 5Y Bermudans on a semiannual fixed leg exercised by each semiannual reset, at the grid's strikes. Its Bermudan
+references take spacings of 0.04 and 0.02 standard deviation (within 1e-8 of the finer pair). --jobs N spreads the
+rows over N processes: about twenty minutes with --jobs 7.
 
 usage: python bench/tree_swaption_dates.py [--build DIR] [--steps 250 1000 4000 16000] [--grid [--jobs N]]
 """
