@@ -148,6 +148,8 @@ class Comparison:
         k, share = worst_bar(mine, theirs, self.tolerance, self.first)
         if share <= 1.0 or self.exact is None:
             return share, " against orvane"
+        if not cb.extended():  # np.longdouble is a double here: no reference finer than the two sides
+            return share, f" against orvane, at bar {k:,} (no extended precision here to name the side off)"
         exact = self.exact()[k]
         return share, (f" against orvane, at bar {k:,}: {side_off('TA-Lib', theirs[k], exact, self.bound[k])}; "
                        f"{side_off('orvane', mine[k], exact, self.bound[k])}")
