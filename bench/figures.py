@@ -895,7 +895,7 @@ def summary_rows(stated):
 # made); the page says what they put within its ranges and which comparisons moved most, as a text made here.
 
 OTHER_PROCESSOR = ROOT / "bench" / "runs" / "another-processor"
-OTHER_CPU, THIS_CPU = "AMD EPYC", "Intel(R) Xeon(R) Processor"
+OTHER_CPU = "AMD EPYC"  # what `lscpu` says of the machine the runs were made on
 MOVED_MOST = 0.25  # a comparison is named where one of its figure-runs moved by at least this much
 
 
