@@ -135,7 +135,7 @@ def rsi_bound(close, rsi, period):
     return spread + 4.0 * U * np.maximum(r, 100.0)
 
 
-def macd_bounds(close, line, signal, fast, slow, signal_period, slow_seed_bar):
+def macd_rounding(close, line, signal, fast, slow, signal_period, slow_seed_bar):
     """The bounds of MACD's line (the fast less the slow average), its signal (an average of the line, seeded at
     the slow seed bar plus signal_period - 1) and the histogram."""
     c = np.asarray(close, dtype=np.float64)
@@ -169,7 +169,7 @@ def atr_bound(high, low, close, atr, period):
     return wilder_bound(tr, atr, period, period, U * tr)
 
 
-def adx_bounds(high, low, close, plus_di, minus_di, adx, period):
+def adx_rounding(high, low, close, plus_di, minus_di, adx, period):
     """The bounds of +DI, -DI and ADX: Wilder's sums of the directional movements and the true range (seeded at bar
     period - 1 by the sums of the first period - 1 moves), each DI 100 times their ratio, DX = 100 |P - M| / (P + M),
     ADX Wilder's average of DX seeded at bar 2 period - 1."""

@@ -252,9 +252,9 @@ def rounding_bounds(chart, bars):
     bands = chart.bollinger_bands(c, 20, 2.0)
     middle, upper, lower = cb.bollinger_bounds(c, bands.middle.values, bands.upper.values, 20, 2.0)
     macd = chart.macd(c, 12, 26, 9)
-    line, signal, histogram = cb.macd_bounds(c, macd.line.values, macd.signal.values, 12, 26, 9, 25)
+    line, signal, histogram = cb.macd_rounding(c, macd.line.values, macd.signal.values, 12, 26, 9, 25)
     adx = chart.adx(h, l, c, 14)
-    plus_di, _, adx_bound = cb.adx_bounds(h, l, c, adx.plus_di.values, adx.minus_di.values, adx.adx.values, 14)
+    plus_di, _, adx_bound = cb.adx_rounding(h, l, c, adx.plus_di.values, adx.minus_di.values, adx.adx.values, 14)
     return {
         "SMA": cb.running_mean_bound(c, sma, 20), "EMA": cb.ema_bound(c, chart.ema(c, 20).values, 20),
         "RSI": cb.rsi_bound(c, chart.rsi(c, 14).values, 14),

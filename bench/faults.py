@@ -1826,7 +1826,7 @@ def chart_tolerance(function, output, values, args, original):
     if function == "MACD":
         line, signal, _ = original(*args)
         close = args[0]
-        return 2 * cb.macd_bounds(close, line, signal, 12, 26, 9, 25)[output] + cb.U * float(np.min(np.abs(close)))
+        return 2 * cb.macd_rounding(close, line, signal, 12, 26, 9, 25)[output] + cb.U * float(np.min(np.abs(close)))
     high, low, close = args[:3]
     if function == "ATR":
         return 2 * cb.atr_bound(high, low, close, values, 14) + cb.U * float(np.min(cb.true_range(high, low, close)))
@@ -1835,7 +1835,7 @@ def chart_tolerance(function, output, values, args, original):
     plus = values if function == "PLUS_DI" else talib.PLUS_DI(high, low, close, 14)
     minus = talib.MINUS_DI(high, low, close, 14)
     adx = values if function == "ADX" else talib.ADX(high, low, close, 14)
-    bounds = cb.adx_bounds(high, low, close, plus, minus, adx, 14)
+    bounds = cb.adx_rounding(high, low, close, plus, minus, adx, 14)
     return 2 * bounds[2 if function == "ADX" else 0] + 100 * cb.U
 
 

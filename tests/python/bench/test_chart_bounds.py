@@ -107,7 +107,7 @@ def cases(bars):
     rsi = chart.rsi(c, 14).values
     atr = chart.atr(h, l, c, 14).values
     macd = chart.macd(c, 12, 26, 9)
-    b_line, b_signal, b_hist = cb.macd_bounds(c, macd.line.values, macd.signal.values, 12, 26, 9, 25)
+    b_line, b_signal, b_hist = cb.macd_rounding(c, macd.line.values, macd.signal.values, 12, 26, 9, 25)
     # the other MACD seeds its averages as orvane's reference does; compared once that seed has decayed
     fast, slow = ema_other(c, 12), ema_other(c, 26)
     line = fast - slow
