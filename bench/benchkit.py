@@ -6,7 +6,9 @@ the module itself. A relative DIR is taken from the current directory.
 
 Every timer here keeps a copy of every timed call's result of each side, taken outside the clock, for the command to
 check (check_timed, timed_results, last_results): a result is now freed after the clock stops, not inside it, and a
-timed call must return values (numbers, arrays, tuples, lists or dicts of them), not objects.
+timed call must return values (numbers, arrays, tuples, lists or dicts of them), not objects. A side whose calls draw
+afresh is instead checked as each call returns (check_each_call), keeping a digest of each result, not a copy. With
+$ORVANE_BENCH_ALONE set, each timed batch is followed by the same calls timed alone (harness_cost.py).
 """
 
 import argparse
@@ -369,6 +371,43 @@ def untimed_digests(per_side):
     _EARLIER[:] = [set(digests) for digests in per_side]
 
 
+# For the timing that follows: each side's check run on each of its timed results as it returns (check_each_call),
+# and the calls that time its work as a user's loop makes it (alone_calls).
+_EACH, _ALONE = [], []
+
+
+def check_each_call(per_side):
+    """Before a timing: for each side whose calls draw afresh (a generator that advances), the check of one timed
+    result (as check_timed takes it; None for a side kept as usual), run on each result right after its call's
+    clock stops, before the next call. Such a side keeps no copy of its draws, only a digest of each (a repeat of
+    an earlier timed or untimed draw fails it), and a batch of it is timed one call per clock reading: nothing it
+    returns is kept inside the clock, so that its time is its calls' own. check_timed then reports the outcome."""
+    _EACH[:] = list(per_side)
+
+
+# ORVANE_BENCH_ALONE names a file: each timed batch of every side is followed by the same work timed alone (its
+# results dropped as they return), and check_timed appends both best times per call, by the pair's label
+# (harness_cost.py reads them).
+ALONE_ENV = "ORVANE_BENCH_ALONE"
+ALONE_FILE = os.environ.get(ALONE_ENV)
+
+
+def alone_calls(per_side):
+    """Before a timing, for ORVANE_BENCH_ALONE: for each side, a call doing the work of one whole timed batch as a
+    user's loop does it (None: the batch's calls, their results dropped), where a batch keeps more than a user's
+    loop would (a list of each call's value). Ignored unless ORVANE_BENCH_ALONE is set."""
+    _ALONE[:] = list(per_side) if ALONE_FILE else []
+
+
+def record_alone(label, names, harness, alone):
+    """ORVANE_BENCH_ALONE: appends one timing's best times per call, each side's in the harness and alone, under the
+    pair's label (check_timed does it for every timing of these timers; a command timing by itself calls it)."""
+    import json
+    with open(ALONE_FILE, "a", encoding="utf-8") as out:
+        out.write(json.dumps({"script": Path(sys.argv[0]).name, "label": label, "sides": list(names),
+                              "harness": list(harness), "alone": list(alone)}) + "\n")
+
+
 def _held_elsewhere(kept):
     """The first call (1-based) of a batch whose result is a view of memory something else still holds (a peer's
     scratch buffer), which a later call of the batch may rewrite before the batch's results are read, else None. A
@@ -394,13 +433,21 @@ class _Side:
     its results uncheckable, if anything, and the digests of its untimed calls' results (untimed_results). `read`,
     where given, turns each result into values outside the clock before it is compared."""
 
-    def __init__(self, read=None, earlier=()):
+    def __init__(self, read=None, earlier=(), each=None, alone=None):
         self.distinct, self.by_print, self.last, self.calls, self.fault = [], {}, None, 0, None
         self.read, self.matched, self.earlier = read, None, set(earlier)
+        # a side checked as it returns (check_each_call): its check, the digests of its results so far, and the
+        # first failure (a PeerCheck, or the words of one)
+        self.each, self.seen, self.failed = each, {}, None
+        # ORVANE_BENCH_ALONE: the side's best time per call in the harness and alone (alone_calls' call, or its own)
+        self.alone, self.best_harness, self.best_alone = alone, math.inf, math.inf
 
     def keep(self, value, round_, call):
         if self.read is not None:
             value = self.read(value)
+        if self.each is not None:
+            self._check_now(value, round_, call)
+            return
         self.calls += 1
         # the common case first, in place: the distinct result the side's previous call was
         if self.matched is not None and _same(self.distinct[self.matched][0], value):
@@ -416,6 +463,37 @@ class _Side:
         self.by_print.setdefault(key, []).append(len(self.distinct))
         self.matched, self.last = len(self.distinct), snap
         self.distinct.append([snap, 1, (round_, call)])
+
+    def _check_now(self, value, round_, call):
+        """A result checked as it returns, outside the clock, and let go: only its digest is kept, so that the side
+        holds no copy of its draws between calls."""
+        self.calls += 1
+        self.last = value
+        if self.failed is not None:
+            return
+        where = f"call timed in round {round_}, call {call}"
+        found = digest(value)
+        if found in self.earlier:
+            self.failed = (f"{where} returned the draws of a call made before the timing (an untimed check's): it "
+                           "repeats its draws", "draws afresh on every call", f"an untimed call's draws in round "
+                           f"{round_}")
+            return
+        if found in self.seen:
+            self.failed = (f"{where} returned the same draws as its {self.seen[found]}: it repeats its draws",
+                           "draws afresh on every call", f"a repeat in round {round_}, call {call}")
+            return
+        self.seen[found] = where
+        try:
+            outcome = self.each(value)
+        except Exception as error:  # a result the check cannot read fails it, as it would before timing
+            outcome, why = False, f"its check raised {type(error).__name__}: {error}"
+        else:
+            why = _reason(outcome.line) if isinstance(outcome, PeerCheck) else "its check failed"
+        if not outcome:
+            self.failed = outcome if isinstance(outcome, PeerCheck) else (f"{where}: {why}",
+                                                                           "every timed call checked",
+                                                                           f"failed in round {round_}, call {call}")
+            self.where = where
 
     def keep_batch(self, kept, round_):
         shared = _shared_output(kept) if len(kept) > 1 else None
@@ -440,27 +518,60 @@ def _start_timing(sides, read=None):
     if len(read) != sides:
         raise ValueError(f"{len(read)} readers for {sides} timed sides")
     earlier = list(_EARLIER) + [set()] * max(0, sides - len(_EARLIER))
+    each = list(_EACH) + [None] * max(0, sides - len(_EACH))
+    alone = list(_ALONE) + [None] * max(0, sides - len(_ALONE))
     _EARLIER.clear()
-    _TIMED[:] = [_Side(r, e) for r, e in zip(read, earlier)]
+    _EACH.clear()
+    _ALONE.clear()
+    _TIMED[:] = [_Side(r, e, c, a) for r, e, c, a in zip(read, earlier, each, alone)]
     return _TIMED
 
 
 def _timed(f, n, side, round_, clock=time.perf_counter):
     """Times a batch of `n` calls of `f` on `clock` and keeps every call's result on `side` (see _TIMED): the
-    seconds the batch took."""
-    if n == 1:
+    seconds the batch took. A side checked as it returns (check_each_call) is timed one call per clock reading, the
+    readings summed, each result checked and let go between them: no result is kept inside its clock."""
+    if n == 1 or side.each is not None:
+        seconds = 0.0
+        for j in range(n):
+            t0 = clock()
+            result = f()
+            seconds += clock() - t0
+            side.keep(result, round_, j + 1)
+            del result
+    else:
+        kept = [None] * n
+        t0 = clock()
+        for j in range(n):
+            kept[j] = f()
+        seconds = clock() - t0
+        side.keep_batch(kept, round_)
+        del kept
+    if ALONE_FILE:
+        _time_alone(f, n, side, seconds, clock)
+    return seconds
+
+
+def _time_alone(f, n, side, seconds, clock):
+    """ORVANE_BENCH_ALONE: after a timed batch, the same work timed as a user's loop makes it (alone_calls' call for
+    the whole batch; one call whose result is let go after the clock; or `n` calls of `f` whose results are dropped
+    as they return), neither kept nor checked: what the harness adds to a side's time (harness_cost.py)."""
+    side.best_harness = min(side.best_harness, seconds / n)
+    if side.alone is not None:
+        t0 = clock()
+        side.alone()
+        alone = clock() - t0
+    elif n == 1:  # a user holds the one call's result past it, as the harness does
         t0 = clock()
         result = f()
-        seconds = clock() - t0
-        side.keep(result, round_, 1)
-        return seconds
-    kept = [None] * n
-    t0 = clock()
-    for j in range(n):
-        kept[j] = f()
-    seconds = clock() - t0
-    side.keep_batch(kept, round_)
-    return seconds
+        alone = clock() - t0
+        del result
+    else:
+        t0 = clock()
+        for _ in range(n):
+            f()
+        alone = clock() - t0
+    side.best_alone = min(side.best_alone, alone / n)
 
 
 def last_results():
@@ -505,7 +616,23 @@ def check_timed(label, checks, peer_name="financepy", names=None):
     if not _TIMED or any(side.calls == 0 for side in _TIMED):
         raise ValueError("check_timed: a side of the latest timing made no timed call")
     said = []
-    for name, side, check in zip(_side_names(len(_TIMED), peer_name, names), _TIMED, checks):
+    side_names = _side_names(len(_TIMED), peer_name, names)
+    if ALONE_FILE:
+        record_alone(label, side_names, [side.best_harness for side in _TIMED], [side.best_alone for side in _TIMED])
+    for name, side, check in zip(side_names, _TIMED, checks):
+        if side.each is not None:
+            if isinstance(side.failed, PeerCheck):
+                if side.failed.label == label:  # already counted and recorded
+                    side.failed.line = f"{side.failed.line} [{name}'s {side.where}]"
+                    return side.failed
+                side.failed = (f"{side.where}: {_reason(side.failed.line)}", "every timed call checked",
+                               "failed as it returned")
+            if side.failed is not None:
+                why, tolerance, distance = side.failed
+                return failed_check(label, f"peer check failed: {label}: {name}'s {why}; no ratio", tolerance,
+                                    distance)
+            said.append(f"{name}'s {side.calls} timed calls each checked as it returned (no two alike)")
+            continue
         if side.fault:
             return failed_check(label, f"peer check failed: {label}: {name}'s timed calls: {side.fault}; no ratio",
                                 "every timed call checked", "a reused output")

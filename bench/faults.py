@@ -400,6 +400,34 @@ GLOBAL = [
 ]
 
 
+# de_python_vs_scipy: the same replacements of scipy.optimize.differential_evolution, against orvane's search called
+# from Python; the command's only timing rounds follow one untimed run of each problem
+_DE_PYTHON_ARGS = ("--repeat", "2")
+
+DE_PYTHON = [
+    Fault("de python: half the generations", "de_python_vs_scipy", "Rastrigin 2",
+          "0 evaluations apart", "0 (measured)", "SciPy stops after half its generations",
+          lambda: _differential_evolution(change_arguments=_half_generations), _DE_PYTHON_ARGS),
+    Fault("de python: one evaluation more", "de_python_vs_scipy", "Rosenbrock 10",
+          "0 evaluations apart", "0 (measured)", "SciPy evaluates its objective once more",
+          lambda: _differential_evolution(change_result=_one_evaluation_more), _DE_PYTHON_ARGS),
+    Fault("de python: final value NaN", "de_python_vs_scipy", "Rastrigin 5", "finite", "finite",
+          "SciPy's final value NaN", lambda: _differential_evolution(change_result=_final_value_nan),
+          _DE_PYTHON_ARGS),
+    Fault("de python: final value off its point", "de_python_vs_scipy", "Rosenbrock 2",
+          "a relative 1e-12 of max(1, abs(f)), the value at its point", "0 (measured)",
+          "SciPy's final value 2e-12 max(1, abs(f)) above its point's",
+          lambda: _differential_evolution(change_result=_final_value_off), _DE_PYTHON_ARGS),
+    Fault("de python: one evaluation more in the timed runs", "de_python_vs_scipy", "Rosenbrock 5",
+          BIT_FOR_BIT, SAME_CALL, "SciPy right on each problem's untimed run, its objective evaluated once more "
+          "on every timed run (2 rounds)", lambda: _after_each_first_run(_one_evaluation_more), _DE_PYTHON_ARGS),
+    Fault("de python: final value off its point in the timed runs", "de_python_vs_scipy", "Rastrigin 10",
+          BIT_FOR_BIT, SAME_CALL, "SciPy right on each problem's untimed run, its final value 2e-12 max(1, abs(f)) "
+          "above its point's on every timed run (2 rounds)", lambda: _after_each_first_run(_final_value_off),
+          _DE_PYTHON_ARGS),
+]
+
+
 def _sobol_one_coordinate_off():
     """SciPy's Sobol points with one coordinate, the last of the middle point, one ulp up."""
     import numpy as np
@@ -2231,7 +2259,7 @@ EQUITY = [equity_case(fault) for fault in EQUITY]
 EQUITY_PRICES = [equity_case(fault) for fault in EQUITY_PRICES]
 EQUITY_TIMED = [equity_case(fault) for fault in EQUITY_TIMED]
 
-FAULTS = [*MINIMIZE, *GLOBAL, *SOBOL, *RANDOM, *SIMULATE, *INFLATION, *YOY_STRIP, *BOOTSTRAP, *CDS, *BOND,
+FAULTS = [*MINIMIZE, *DE_PYTHON, *GLOBAL, *SOBOL, *RANDOM, *SIMULATE, *INFLATION, *YOY_STRIP, *BOOTSTRAP, *CDS, *BOND,
           *CAPFLOOR, *SWAPTION, *SABR, *EQUITY, *EQUITY_PRICES, *EQUITY_TIMED, *EQUITY_ROUNDS, *HESTON, *GJR_VARIANCE, *CHART, *GARCH]
 
 

@@ -37,10 +37,11 @@ from pathlib import Path
 from benchkit import FIGURES_ENV, ROOT, format_ratio
 
 # The page's commands, as docs/benchmarks.md gives them: (name, script, arguments); the build is build/dev, or
-# build/bench where named. The first nineteen are the comparisons with the peers (the chart's in both allocator
+# build/bench where named. The first twenty are the comparisons with the peers (the chart's in both allocator
 # states), the last two the library alone and the GARCH fit's CPU-time comparison.
 COMMANDS = [
     ("minimize_vs_scipy", "minimize_vs_scipy", ["--repeat", "20"]),
+    ("de_python_vs_scipy", "de_python_vs_scipy", ["--repeat", "5"]),
     ("global_vs_scipy", "global_vs_scipy", ["--build", "build/bench", "--seeds", "5"]),
     ("sobol_vs_scipy", "sobol_vs_scipy", ["--repeat", "15"]),
     ("random_vs_numpy", "random_vs_numpy", ["--n", "10000000", "--repeat", "5"]),
@@ -104,6 +105,12 @@ PAGE_FIGURES = {
         ('minimize_vs_scipy', 'bounded8 L-BFGS-B'),
         ('minimize_vs_scipy', 'bounded8 SLSQP'),
         ('minimize_vs_scipy', 'equality6 SLSQP'),
+        ('de_python_vs_scipy', 'Rosenbrock 2'),
+        ('de_python_vs_scipy', 'Rosenbrock 5'),
+        ('de_python_vs_scipy', 'Rosenbrock 10'),
+        ('de_python_vs_scipy', 'Rastrigin 2'),
+        ('de_python_vs_scipy', 'Rastrigin 5'),
+        ('de_python_vs_scipy', 'Rastrigin 10'),
         ('global_vs_scipy', 'Rastrigin 2 fixed budget'),
         ('global_vs_scipy', 'Rastrigin 5 fixed budget'),
         ('global_vs_scipy', 'Rastrigin 10 fixed budget'),
@@ -323,18 +330,18 @@ PAGE_FIGURES = {
 # inputs of its comparisons (sizes, counts of quotes, steps), their settings, and the first build's example, said
 # once as one run's. `page` and the page's test hold the prose to this list, so that a changed number fails.
 PAGE_NUMBERS = ['8', '5', '8', '3.11.7', '2.3.5', '1.16.3', '1.1.2', '0.8.3', '9.0.0', '1', '1', '32', '1', '2', '10',
-                '20', '8', '6', '10', '50', '2', '5', '10', '2', '5', '10', '2', '5', '10', '2', '5', '10', '1', '0.7',
-                '2', '5', '2', '5', '10', '10', '2', '20', '1', '10', '100', '1000', '10', '7', '53', '32', '1', '100',
-                '19937', '1', '10,000', '252', '10', '0.3', '1,000', '252', '15', '5', '5', '5', '3', '3', '15', '10',
-                '1', '10', '6', '5', '10', '0.13', '10', '1', '5', '100', '100', '500', '1000', '2000', '10', '100',
-                '100', '200', '200', '800', '800', '64', '100,000', '20,000', '50', '15', '252', '10,000', '34', '10',
-                '6', '0', '1,1', '2,500', '100,000', '1,1', '1', '500', '1', '1,1', '100,000', '1', '300', '5', '0.5',
-                '300', '150', '0.3', '20', '60', '3', '30', '90', '2', '4', '5', '20', '21', '60', '61', '240', '6',
-                '50', '25', '0.001', '35', '59', '13', '0', '1', '90', '61', '240', '13', '10', '240', '1e300', '120',
-                '1,1', '5', '2,500', '1,1', '0.02', '0.08', '0.9', '100,000', '1,1', '2,500', '100,000', '90', '90',
-                '0', '100,000', '90', '90', '2,000', '100,000', '2,000', '2.5', '10', '2.5', '1.2', '1.2', '1.1',
-                '100,000', '100,000', '100,000', '2,000', '90', '0', '90', '90', '1e-8', '0', '100,000', '460', '553',
-                '17', '84']
+                '20', '8', '6', '10', '50', '2', '5', '10', '2', '5', '10', '2', '5', '10', '2', '5', '10', '2', '5',
+                '10', '2', '5', '10', '1', '0.7', '2', '5', '2', '5', '10', '10', '2', '20', '1', '10', '100', '1000',
+                '10', '7', '53', '32', '1', '100', '19937', '1', '10,000', '252', '10', '0.3', '1,000', '252', '15',
+                '5', '5', '15', '0.8', '0.9', '1', '5', '1', '5', '10', '10', '5', '5', '3', '3', '15', '10', '1',
+                '10', '6', '5', '10', '0.13', '10', '1', '5', '100', '100', '500', '1000', '2000', '10', '100', '100',
+                '200', '200', '800', '800', '64', '100,000', '20,000', '50', '15', '252', '10,000', '34', '10', '6',
+                '0', '1,1', '2,500', '100,000', '1,1', '1', '500', '10', '1', '300', '5', '0.5', '300', '150', '0.3',
+                '20', '60', '3', '30', '90', '2', '4', '5', '20', '21', '60', '61', '240', '6', '50', '25', '0.001',
+                '35', '59', '13', '0', '1', '90', '61', '240', '13', '10', '240', '1e300', '120', '1,1', '5', '2,500',
+                '1,1', '0.02', '0.08', '0.9', '100,000', '1,1', '2,500', '100,000', '90', '90', '0', '100,000', '90',
+                '90', '2,000', '100,000', '2,000', '2.5', '10', '2.5', '1.2', '1.2', '1.1', '100,000', '100,000',
+                '100,000', '2,000', '90', '0', '90', '90', '1e-8', '0', '100,000', '460', '553', '17', '84']
 
 
 def steps_of(name, out, core):
@@ -657,9 +664,53 @@ _NUMBER = re.compile(r"\d+(?:[.,]\d+)*(?:e-?\d+)?")
 
 
 def generated_texts(stated, saved, windows_file):
-    """The page's texts made from the saved files: the summary table's lines, the windows' sentences and the sweeps'
-    spread, each of which the page holds verbatim (its line breaks aside)."""
-    return [*summary_rows(stated), other_processor_words(stated), sweep_spread_words_of(saved)]
+    """The page's texts made from the saved files: the summary table's lines, the windows' sentences, the sweeps'
+    spread and what the harness adds, each of which the page holds verbatim (its line breaks aside)."""
+    return [*summary_rows(stated), other_processor_words(stated), sweep_spread_words_of(saved),
+            harness_words(json.loads(HARNESS_COST.read_text(encoding="utf-8")))]
+
+
+# ---- what the harness adds: bench/harness_cost.py's run, saved in bench/harness_cost.json ------------------------
+
+HARNESS_COST = ROOT / "bench" / "harness_cost.json"
+HARNESS_NAMED = 3  # the sides' timings the harness moves most, named on the page
+HARNESS_SINGLE = ("random_vs_numpy", "one uniform a call")  # the one figure whose harness keeps more than a user
+
+
+def harness_moves(saved):
+    """Every pair's figure move from its calls alone to the harness, [(move, command, label, other side)], and every
+    side's harness time over its time alone, [(excess, command, label, side)]; each a fraction (+0.02: 2% higher).
+    A pair's figure is its other side's time over its first side's (orvane's). Where a command times one pair
+    several times (global_vs_scipy: each seed in each round), each is the median over its timings."""
+    grouped = {}
+    for command, records in saved["records"].items():
+        for r in records:
+            grouped.setdefault((command, r["label"], tuple(r["sides"])), []).append(r)
+    figure_moves, side_excess = [], []
+    for (command, label, sides), records in grouped.items():
+        for i, name in enumerate(sides):
+            excess = statistics.median(r["harness"][i] / r["alone"][i] for r in records) - 1.0
+            side_excess.append((excess, command, label, name))
+        for j in range(1, len(sides)):
+            move = statistics.median((r["harness"][j] / r["harness"][0]) / (r["alone"][j] / r["alone"][0])
+                                     for r in records) - 1.0
+            figure_moves.append((move, command, label, sides[j]))
+    return figure_moves, side_excess
+
+
+def harness_words(saved):
+    """The page's sentence on what the harness adds: how many sides' timings of the page's commands lie within 3% of
+    the same calls alone, and the ones that lie farthest."""
+    excess = [e for e in harness_moves(saved)[1] if e[1] in {c for c, _ in page_keys()}]
+    within = sum(1 for e in excess if abs(e[0]) <= 0.03)
+    most = sorted(excess, key=lambda e: -abs(e[0]))[:HARNESS_NAMED]
+    named = "; ".join(f"{command} {label}, {side} {e:+.1%}" for e, command, label, side in most)
+    single = ", ".join(f"{side} {e:+.1%}" for e, command, label, side in excess if (command, label) == HARNESS_SINGLE)
+    return (f"In one run of each command (at a load average of {_span(saved['load'])}), {within} of the "
+            f"{len(excess)} sides' timings of the page's commands lie within 3% of the same calls alone; farthest: "
+            f"{named}. A figure, the ratio of two sides' times, moves by about the difference of its two sides'. "
+            f"One uniform a call keeps each value in a list inside the clock, where a user's loop drops it: "
+            f"{single or 'not timed alone'}.")
 
 
 def prose_numbers(markdown, generated):
@@ -749,7 +800,8 @@ def spread(args):
 # the other did not) is no key of its row: the row says where it has no ratio. The row gives the typical figures and
 # the ranges said one way: how many times faster orvane is ("2.74x faster"), or slower ("1.52x slower", the inverse
 # ratio), each range's ends rounded outward.
-_DE = "orvane's C++ library on a compiled objective; SciPy from Python on a vectorised NumPy objective"
+_DE = ("orvane's C++ library on a compiled objective, what a C++ user gets; SciPy from Python on a vectorised NumPy "
+       "objective")
 SUMMARY = [
     ("scipy-and-numpy", "local minimisation, both reaching the same minimum", "SciPy `minimize`",
      "one minimisation, the same method, start and objective",
@@ -758,13 +810,19 @@ SUMMARY = [
          "rosen2 Nelder-Mead", "rosen2 BFGS", "rosen2 L-BFGS-B", "rosen2 SLSQP", "rosen10 L-BFGS-B", "rosen10 SLSQP",
          "quadratic20 BFGS", "quadratic20 L-BFGS-B", "quadratic20 SLSQP", "bounded8 L-BFGS-B", "bounded8 SLSQP",
          "equality6 SLSQP")]),
-    ("scipy-and-numpy", "differential evolution, a fixed budget", "SciPy `differential_evolution`",
+    ("scipy-and-numpy", "differential evolution from Python, a fixed budget", "SciPy `differential_evolution`",
+     "one whole search, the same generations, one seed",
+     "orvane's `minimize` calls a Python objective point by point; SciPy a vectorised NumPy objective once a "
+     "generation; where the budget ends before the minimum, other final values",
+     [("de_python_vs_scipy", f"{f} {d}") for f in ("Rosenbrock", "Rastrigin") for d in (2, 5, 10)]),
+    ("scipy-and-numpy", "differential evolution in C++, a fixed budget", "SciPy `differential_evolution`",
      "one whole search, the same generations", _DE,
      [("global_vs_scipy", f"{f} {d} fixed budget") for f in ("Rastrigin", "Rosenbrock") for d in (2, 5, 10)]),
-    ("scipy-and-numpy", "differential evolution, each side's own stopping rule", "SciPy `differential_evolution`",
+    ("scipy-and-numpy", "differential evolution in C++, each side's own stopping rule",
+     "SciPy `differential_evolution`",
      "one whole search, SciPy with orvane's settings", f"{_DE}; other evaluation counts and final values",
      [("global_vs_scipy", f"{f} {d} own rule, same settings") for f in ("Rastrigin", "Rosenbrock") for d in (2, 5, 10)]),
-    ("scipy-and-numpy", "differential evolution, SciPy's defaults", "SciPy `differential_evolution`",
+    ("scipy-and-numpy", "differential evolution in C++, SciPy's defaults", "SciPy `differential_evolution`",
      "one whole search, each side's defaults, in 2 and 5 dimensions",
      f"{_DE}; other evaluation counts; in 10 dimensions SciPy reaches the minimum on more seeds: no ratio there",
      [("global_vs_scipy", f"{f} {d} own rule, SciPy defaults") for f in ("Rastrigin", "Rosenbrock") for d in (2, 5)]),
@@ -891,11 +949,11 @@ def summary_rows(stated):
 
 
 # ---- another processor: the page's commands run once on a machine of another processor ------------------------
-# bench/runs/another-processor/ holds the runs (a copy of what `run` wrote there, its README saying how they were
-# made); the page says what they put within its ranges and which comparisons moved most, as a text made here.
+# bench/runs/another-processor/ holds the runs (one folder a window, as `run` writes them, its README saying how they
+# were made); the page says what they put within its ranges and which comparisons moved most, as a text made here.
 
 OTHER_PROCESSOR = ROOT / "bench" / "runs" / "another-processor"
-OTHER_CPU = "AMD EPYC"  # what `lscpu` says of the machine the runs were made on
+OTHER_CPU = "Intel(R) Xeon(R) Processor"  # what `lscpu` says of the machine the runs were made on
 MOVED_MOST = 0.25  # a comparison is named where one of its figure-runs moved by at least this much
 
 
@@ -931,16 +989,23 @@ def other_processor_moves(stated, run_folder):
     return within, counted, (min(loads), max(loads)), rows, flips
 
 
+def _window_runs(run_folder):
+    """The fewest and most runs of a command in one run folder of the other processor."""
+    counts = [len({json.loads(line)["run"] for line in (f / "runs.jsonl").read_text(encoding="utf-8").splitlines()
+                   if line.strip()}) for f in command_folders(run_folder)]
+    return [min(counts), max(counts)]
+
+
 def other_processor_words(stated, folder=OTHER_PROCESSOR):
     """The page's sentences on another processor: each run folder's share within the ranges and load, then the
-    comparisons whose figures moved most (by at least MOVED_MOST in one run of either folder), most first."""
+    comparisons whose figures moved most (by at least MOVED_MOST in one run of any folder), most first."""
     runs = sorted(p for p in Path(folder).iterdir() if p.is_dir())
     said, moved, flipped = [], {}, {}
     for run in runs:
         within, counted, (low, high), rows, flips = other_processor_moves(stated, run)
         for key, typical, r in flips:
             flipped.setdefault((key, typical), []).append(r)
-        said.append(f"{within} of the {counted} figures it measured within this page's ranges (load average "
+        said.append(f"{within} of the {counted} figure-runs of {_runs(_window_runs(run))} (load average "
                     f"{low:.1f} to {high:.1f})")
         for comparison, least, most in rows:
             a, b = moved.get(comparison, (least, most))
@@ -953,10 +1018,10 @@ def other_processor_words(stated, folder=OTHER_PROCESSOR):
                        f"{', '.join(map(format_ratio, rs))} there" for ((command, label), typical), rs in flipped.items())
     kept = (f"Every figure kept its direction (above or below 1) but {len(flipped)}: {turned}." if flipped
             else "Every figure kept its direction (above or below 1).")
-    return (f"On a machine of another processor (`lscpu`: \"{OTHER_CPU}\"), each command run once, pinned to one "
-            f"core as here, then five of them again, put {' and '.join(said)}. Each comparison's figures there "
-            f"against their typical values here (above 0, orvane relatively faster there), where one moved by a "
-            f"quarter or more: {moves}. {kept}")
+    return (f"On a machine of another processor (`lscpu`: \"{OTHER_CPU}\"), in {len(runs)} windows of load, each "
+            f"command pinned to one core as here, put within this page's ranges {'; '.join(said)}. Each "
+            f"comparison's figures there against their typical values here (above 0, orvane relatively faster "
+            f"there), where one moved by a quarter or more: {moves or 'none'}. {kept}")
 
 
 # ---- windows: the ranges' runs and a further window read against them ------------------------------------------

@@ -75,6 +75,7 @@ from pathlib import Path
 import numpy as np
 from scipy.optimize import differential_evolution
 
+import benchkit
 from benchkit import (BENCH_BUILD, ROOT, PeerCheck, add_build_argument, check_all, check_finite, check_values_at_points,
                       check_within, difference, exit_status, failed_check, figure_text, format_ratio, ratio_text)
 
@@ -158,7 +159,24 @@ def run_scipy(function, dim, seed, maxiter, tol, defaults, repeat):
         except Exception as error:  # the peer's failure is a result of the pair, reported by its check
             return PeerRaised(error)
         best = min(best, time.perf_counter() - t0)
+    if benchkit.ALONE_FILE:
+        time_alone(function, dim, f, bounds, kwargs, repeat, best)
     return points, float(result.fun), best, np.array(result.x, dtype=np.float64)
+
+
+def time_alone(function, dim, f, bounds, kwargs, repeat, best):
+    """ORVANE_BENCH_ALONE (harness_cost.py): SciPy's run again without the count of points, as a user runs it,
+    beside its best time with the count; orvane's side, timed by the C++ benchmark itself, has no harness in its
+    clock."""
+    alone = float("inf")
+    for _ in range(repeat):
+        t0 = time.perf_counter()
+        differential_evolution(f, bounds, **kwargs)
+        alone = min(alone, time.perf_counter() - t0)
+    kind = ("fixed budget" if kwargs.get("tol") == 0.0 else "own rule, same settings") \
+        if "strategy" in kwargs else "own rule, SciPy defaults"
+    benchkit.record_alone(f"{function.capitalize()} {dim} {kind}", ["orvane (C++, timed by itself)", "SciPy"],
+                          [1.0, best], [1.0, alone])
 
 
 class PeerRaised:

@@ -35,13 +35,18 @@ generator that returns one cached array, or restarts its stream, shares
 them all). Each of NumPy's checks prints one line, `peer checked: CASE,
 CHECK: ...` or `peer check failed: CASE, CHECK: ...; no ratio`. After
 timing, the draws of every timed call of each side, in every round, are
-checked the same way (orvane's by its own check, NumPy's by each of its
-checks; each call's draws against the call before it for successive calls,
-NumPy's first timed call against its second untimed one), and no two timed
-calls of a side may return the same draws; the line beginning "the timed
-calls' results:" says so, or names the round and the check that failed. For
-one uniform a call, each timed loop returns every call's value in a list
-made for it (keeping them is the one thing added to the loop). A pair where
+checked the same way as each call returns, outside the clock and before the
+next call (orvane's by its own check, NumPy's by each of its checks; each
+call's draws against the call before it for successive calls, NumPy's first
+timed call against its second untimed one), and no timed call of a side may
+return the draws of an earlier call, timed or untimed; a side keeps no copy
+of its draws, only a digest of each. The line beginning "the timed calls'
+results:" says so, or names the round and the check that failed. For one
+uniform a call, a round times a million calls in loops of 1,000, one clock
+reading each, every loop keeping its values in a list made for it (the one
+thing added to a user's loop, which harness_cost.py times beside it: about
+a tenth of orvane's time a call); the values of a round's thousand loops are
+gathered outside the clock and checked as one draw of a million. A pair where
 a check fails, or whose NumPy call raises while timed, gets no ratio and the
 run goes on. NumPy is a peer here only.
 
@@ -54,10 +59,10 @@ import sys
 
 import numpy as np
 
-from benchkit import (PeerCheck, add_build_argument, exit_status, alternate_best, call_peer_checked, check_calls_differ,
-                      check_distribution, check_finite, check_timed, check_within, failed_check, normal_cdfs,
-                      untimed_results,
-                      ratio_text, timed_failure, timed_results, use_build_from_argv)
+from benchkit import (PeerCheck, add_build_argument, alone_calls, alternate_best, call_peer_checked,
+                      check_calls_differ, check_distribution, check_each_call, check_finite, check_timed,
+                      check_within, exit_status, failed_check, normal_cdfs, ratio_text, timed_failure,
+                      untimed_results, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -147,21 +152,14 @@ def check_peer_draws(case, first, second, uniform, count=None):
 
 
 TIMED = "the timed calls' results: "
+CHUNK = 1000  # one uniform a call: the calls of one clock reading, whose values stay in cache
 
 
-def check_timed_draws(case, uniform, asked, peer_before):
-    """Every timed call's draws of both sides, outside the clock: no two timed calls of a side the same draws
-    (each call draws afresh), orvane's each passing its own check (check) and drawing afresh from the call before
-    it, NumPy's each passing every check of its untimed draws (check_peer_draws), its successive calls against the
-    timed call before it (the first against `peer_before`, its second untimed call). Returns a PeerCheck under
-    `case`."""
-    for name, side in zip(("orvane", "NumPy"), timed_results()):
-        for _, count, (round_, call) in side:
-            if count > 1:
-                return failed_check(case, f"peer check failed: {case}: {name}'s call timed in round {round_}, call "
-                                          f"{call} returned the same draws as {count - 1} other timed call(s): it "
-                                          "repeats its draws; no ratio", "draws afresh on every call",
-                                    f"{count} calls alike")
+def timed_draw_checks(case, uniform, asked, peer_before):
+    """The checks of each side's timed draws, run on each as it returns (benchkit.check_each_call): orvane's each
+    passing its own check (check) and drawing afresh from the call before it, NumPy's each passing every check of
+    its untimed draws (check_peer_draws), its successive calls against the timed call before it (the first against
+    `peer_before`, its second untimed one). benchkit fails a timed call that repeats an earlier one's draws."""
     before = {"orvane": None, "NumPy": peer_before}
 
     def ours(values):
@@ -179,7 +177,33 @@ def check_timed_draws(case, uniform, asked, peer_before):
         checks = check_peer_draws(case, x, before["NumPy"], uniform, asked)
         before["NumPy"] = x
         return next((c for c in checks if not c), True)
-    return check_timed(case, [ours, peer], "NumPy")
+    return [ours, peer]
+
+
+def gathered(check, chunk, chunks):
+    """A check of one timed chunk of `chunk` draws that gathers `chunks` of them, outside the clock, and checks
+    the whole (`check`, on as many draws as one untimed loop): the law of a thousand draws says little, and a
+    thousand checks at a level of 1e-6 each would fail a right side now and then."""
+    state = {"buffer": None, "filled": 0}
+
+    def each(values):
+        if state["buffer"] is None:
+            state["buffer"], state["filled"] = np.empty(chunk * chunks), 0
+        x = np.asarray(values, dtype=np.float64).ravel()
+        if x.size != chunk:
+            return False
+        state["buffer"][state["filled"]:state["filled"] + chunk] = x
+        state["filled"] += chunk
+        if state["filled"] < chunk * chunks:
+            return True
+        whole, state["buffer"] = state["buffer"], None
+        return check(whole)
+    return each
+
+
+def chunks_of(values, chunk):
+    """An untimed draw's runs of `chunk` draws, as a chunked timed call returns them (benchkit.untimed_results)."""
+    return [list(values[k:k + chunk]) for k in range(0, len(values) - chunk + 1, chunk)]
 
 
 def main():
@@ -192,9 +216,11 @@ def main():
 
     rows, checks = [], []
 
-    def compare(case, ours, ours_fn, peer, peer_fn, values, uniform, samples=None):
+    def compare(case, ours, ours_fn, peer, peer_fn, values, uniform, samples=None, chunks=1, alone=None):
         """Checks a draw of each side (the timed calls' own, or `samples`; NumPy's two, one after the other), then
-        times the two alternating."""
+        times the two alternating, each timed call checked as it returns. With `chunks`, a timed call returns
+        `values` draws and a round times `chunks` of them, whose draws are checked `chunks` at a time (gathered);
+        `alone` are the user's loops that harness_cost.py times beside them."""
         ours_sample, peer_sample = samples or (ours_fn, peer_fn)
         drawn, failed = call_peer_checked(case, lambda: (peer_sample(), peer_sample()), "NumPy")
         asked = None if samples else values  # a sample's size is its own
@@ -207,13 +233,22 @@ def main():
                          "NumPy's check failed"))
             return
         # a timed call returning an untimed call's draws (a cached array, a generator reseeded) repeats its draws
-        untimed_results([[ours_drawn], list(drawn)])
-        times, failure = timed_failure([ours_fn, peer_fn], {1}, case, "NumPy", alternate_best, repeat)
+        if chunks > 1:
+            untimed_results([chunks_of(ours_drawn, values), [c for d in drawn for c in chunks_of(d, values)]])
+        else:
+            untimed_results([[ours_drawn], list(drawn)])
+        each = timed_draw_checks(case, uniform, values * chunks, drawn[1])
+        if chunks > 1:
+            each = [gathered(c, values, chunks) for c in each]
+        check_each_call(each)
+        alone_calls(alone or [None, None])
+        times, failure = timed_failure([ours_fn, peer_fn], {1}, case, "NumPy", alternate_best, repeat,
+                                       [chunks, chunks])
         if failure:
             rows.append((case, ours, None, peer, None, failure))
             return
         # every timed call of each side, checked as the untimed draws were
-        timed = check_timed_draws(case, uniform, values, drawn[1])
+        timed = check_timed(case, each, "NumPy")
         checks.append(TIMED + timed.line)
         if not timed:
             rows.append((case, ours, None, peer, None, "a timed call failed its check"))
@@ -243,18 +278,25 @@ def main():
     uniform = UniformRandomGenerator(42)
     state = np.random.RandomState(42)
 
-    def loop(fn):
+    def chunk(fn):
         def run():
-            out = [0.0] * calls  # every call's value, for the check of the timed calls
-            for i in range(calls):
+            out = [0.0] * CHUNK  # each call's value, for the check of the timed calls
+            for i in range(CHUNK):
                 out[i] = fn()
             return out
         return run
 
-    compare("one uniform a call", "next_real()", loop(uniform.next_real), "RandomState.random_sample()",
-            loop(state.random_sample), calls, True,
+    def loop(fn):
+        def run():  # the user's loop, for harness_cost.py: every value dropped as it returns
+            for _ in range(calls):
+                fn()
+        return run
+
+    compare("one uniform a call", "next_real()", chunk(uniform.next_real), "RandomState.random_sample()",
+            chunk(state.random_sample), CHUNK, True,
             samples=(lambda: [uniform.next_real() for _ in range(10**5)],
-                     lambda: [state.random_sample() for _ in range(10**5)]))
+                     lambda: [state.random_sample() for _ in range(10**5)]),
+            chunks=calls // CHUNK, alone=[loop(uniform.next_real), loop(state.random_sample)])
 
     for line in checks:
         print(line)

@@ -44,14 +44,15 @@ wrong in law: the increments are independent and alike, so that reversing
 them leaves the paths' distribution unchanged. orvane's paths at the
 benchmark's size must lie within 5 standard errors of S_0 e^(mu T). A pair
 where a check fails, or whose NumPy call raises while timed, gets no ratio
-and the run goes on. The sides are timed by benchkit.side_by_side, which
-keeps every timed call's paths. After timing, every timed call of each side
-is checked as the untimed ones were, on that one call: orvane's, on one
-seed, must each be bit for bit its last, whose mean terminal value lies
-within 5 standard errors of S_0 e^(mu T); NumPy's, whose generator
-advances, each by every check above (its values not those of the first
-checked call, nor of the timed call before it), and no two of its timed
-calls the same paths. The line beginning "the timed calls' results:" says
+and the run goes on. The sides are timed by benchkit.side_by_side. Every
+timed call of each side is checked as the untimed ones were, on that one
+call: orvane's, on one seed, must each be bit for bit its last (compared in
+place after the timing), whose mean terminal value lies within 5 standard
+errors of S_0 e^(mu T); NumPy's, whose generator advances, each as it
+returns, outside the clock and before the next call, by every check above
+(its values not those of the first checked call, nor of the timed call
+before it), and none of its timed calls the paths of an earlier call: NumPy's
+side keeps a digest of each call's paths, not a copy of them. The line beginning "the timed calls' results:" says
 so, or names the round and the check that failed. A pair where one fails
 gets no ratio. The ratio is NumPy's time over orvane's (above 1:
 orvane is faster), of the best times. Both GBM sides allocate one result
@@ -67,10 +68,9 @@ import sys
 import numpy as np
 
 from benchkit import (add_build_argument, exit_status, call_peer_checked, check_all, check_calls_differ,
-                      check_closed_form, check_distribution, check_estimates, check_finite, check_timed, digest,
-                      failed_check,
-                      normal_cdfs, ratio_text, side_by_side, timed_failure, timed_results, untimed_digests,
-                      use_build_from_argv)
+                      check_closed_form, check_distribution, check_each_call, check_estimates, check_finite,
+                      check_timed, digest, failed_check, normal_cdfs, ratio_text, side_by_side, timed_failure,
+                      untimed_digests, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -260,23 +260,23 @@ def timed_path_checks(c, out, earlier):
     return next((check for check in statistics_checks(c, stats, earlier) if not check), True)
 
 
-def check_timed_paths(c):
-    """Every timed call of both sides of case `c`, outside the clock: orvane's bit for bit its last (one seed),
-    NumPy's each by timed_path_checks (the first against the first checked call, each later one against the timed
-    call before it), no two of NumPy's the same paths. Returns a PeerCheck under the case's label."""
-    for _, count, (round_, call) in timed_results()[1]:
-        if count > 1:
-            return failed_check(c.label, f"peer check failed: {c.label}: NumPy's call timed in round {round_}, call "
-                                         f"{call} returned the same paths as {count - 1} other timed call(s): it "
-                                         "repeats its draws; no ratio", "draws afresh on every call",
-                                f"{count} calls alike")
+def timed_path_check(c):
+    """The check of each of NumPy's timed calls of case `c`, run on each as it returns (benchkit.check_each_call):
+    timed_path_checks, the first against the first checked call, each later one against the timed call before it.
+    benchkit fails a timed call that repeats an earlier one's paths."""
     before = [c.checked]
 
     def peer(out):
         check = timed_path_checks(c, out, before[0])
         before[0] = np.asarray(out, dtype=np.float64)[:, 1:, :]
         return check
-    return check_timed(c.label, [None, peer], "NumPy")
+    return peer
+
+
+def check_timed_paths(c):
+    """Every timed call of both sides of case `c`: orvane's bit for bit its last (one seed), NumPy's each checked as
+    it returned (timed_path_check). Returns a PeerCheck under the case's label."""
+    return check_timed(c.label, [None, c.each], "NumPy")
 
 
 def z_score(terminal, exact):
@@ -306,6 +306,7 @@ class GbmCase:
         self.exact = initial[asset] * math.exp(MU * HORIZON)
         self.shape = (values // ((STEPS + 1) * len(initial)), STEPS + 1, len(initial))  # what a call returns
         self.untimed = []  # the digests of NumPy's untimed calls' paths
+        self.each = None  # the check of each of NumPy's timed calls (timed_path_check)
 
     def terminal(self, out):
         return out[:, -1, self.asset]
@@ -354,6 +355,8 @@ def best_of(fns, repeat):
 def time_case(c, repeat):
     """best_of with NumPy's call wrapped: (times, results, None), or (None, None, why) where it raised."""
     untimed_digests([[], c.untimed])
+    c.each = timed_path_check(c)
+    check_each_call([None, c.each])
     timed, why = timed_failure(c.fns, {1}, c.label, "NumPy", best_of, repeat)
     return (None, None, why) if why else (*timed, None)
 

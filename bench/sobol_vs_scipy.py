@@ -35,6 +35,7 @@ import warnings
 import numpy as np
 from scipy.stats import qmc
 
+import benchkit
 from benchkit import (PeerFailed, add_build_argument, alternate_best, check_all, check_timed, exit_status,
                       call_peer_checked, check_same_values, last_results, ratio_text, timed_peer, use_build_from_argv)
 
@@ -67,6 +68,10 @@ def best_times(sides, repeat):
             gen = sides[i][0]()
             setup[i] = min(setup[i], time.perf_counter() - t0)
             made[i].append(gen)
+
+    if benchkit.ALONE_FILE:  # harness_cost.py's calls alone each draw on a fresh generator too, made here
+        for i in range(len(sides)):
+            made[i][:0] = [sides[i][0]() for _ in range(repeat)]
 
     def drawing(i):
         draw, gens = sides[i][1], made[i]

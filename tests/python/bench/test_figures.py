@@ -457,9 +457,28 @@ def test_the_bench_readme_gives_the_windows_sentences():
 
 def test_the_other_processor_sentences_read_the_committed_runs():
     stated = figures.stated_figures(ROOT / "bench" / "figures.json")
-    within, counted, load, rows, flips = figures.other_processor_moves(
-        stated, figures.OTHER_PROCESSOR / "run1")
-    assert (within, counted) == (41, 112)
+    windows = sorted(p for p in figures.OTHER_PROCESSOR.iterdir() if p.is_dir())
+    assert [figures._window_runs(w) for w in windows] == [[3, 3], [3, 3], [1, 1]]
     words = figures.other_processor_words(stated)
-    assert "differential evolution, each side's own stopping rule +26% to +76%" in words
-    assert "lognormal paths -30% to -23%" in words
+    for w in windows:  # each window's share, counted here from its runs
+        within, counted, _, _, _ = figures.other_processor_moves(stated, w)
+        assert 0 < counted and f"{within} of the {counted} figure-runs" in words
+    assert words.startswith('On a machine of another processor (`lscpu`: "Intel(R) Xeon(R) Processor")')
+
+
+def test_the_harness_moves_are_each_pairs_ratio_in_the_harness_over_its_ratio_alone(monkeypatch):
+    saved = {"load": [2.0, 3.0], "records": {"c": [
+        {"label": "a", "sides": ["orvane", "NumPy"], "harness": [1.1, 2.0], "alone": [1.0, 2.0]},
+        {"label": "b", "sides": ["orvane", "NumPy"], "harness": [1.0, 2.0], "alone": [1.0, 2.0]},
+        # one pair timed three times (a seed a round): the median of its timings
+        *({"label": "s", "sides": ["orvane", "SciPy"], "harness": [1.0, h], "alone": [1.0, 2.0]}
+          for h in (2.0, 9.0, 2.2))], "other": [
+        {"label": "x", "sides": ["orvane", "NumPy"], "harness": [5.0, 1.0], "alone": [1.0, 1.0]}]}}
+    moves, excess = figures.harness_moves(saved)
+    assert [round(m[0], 6) for m in moves] == [round(1 / 1.1 - 1, 6), 0.0, 0.1, -0.8]
+    assert [round(e[0], 6) for e in excess] == [0.1, 0.0, 0.0, 0.0, 0.0, 0.1, 4.0, 0.0]
+    monkeypatch.setattr(figures, "PAGE_FIGURES", {"s": [("c", "a")]})  # command "other" gives no figure
+    words = figures.harness_words(saved)
+    assert "(at a load average of 2 to 3), 4 of the 6 sides' timings" in words
+    assert "farthest: c a, orvane +10.0%; c s, SciPy +10.0%; c a, NumPy +0.0%." in words
+    assert words.endswith("where a user's loop drops it: not timed alone.")

@@ -449,3 +449,68 @@ def test_a_failed_check_under_another_label_is_quoted_once(failures):
     assert not check and check.line.count("no ratio") == 1 and check.line.count("peer check failed") == 1
     assert check.line.startswith("peer check failed: pair: NumPy's call timed in round 1, call 1 (2 call(s) alike): "
                                  "pair, values: NumPy, apart by 1, more than 0.5; no ratio"), check.line
+
+
+# ---- a side checked as each call returns (check_each_call) ---------------------------------------------------------
+
+@pytest.mark.parametrize("wrong_call, ok", [(None, True), (5, False)], ids=["every draw right", "one draw wrong"])
+def test_a_side_checked_as_it_returns_is_checked_call_by_call_and_keeps_no_copy(failures, wrong_call, ok):
+    seen = []
+
+    def check(x):
+        seen.append(x.size)
+        return near_unit_spread(x)
+    kit.check_each_call([None, check])
+    kit.alternate_best([lambda: 1.0, draws(wrong_call)], 3, inner=[1, 2])
+    assert seen == ([1000] * 6 if ok else [1000] * 5)  # checked as they came, none after a failure
+    assert kit.timed_results()[1] == []  # no copy of the draws kept
+    check = kit.check_timed("draws", [None, check], "NumPy")
+    assert bool(check) is ok, check.line
+    if not ok:
+        assert "NumPy's call timed in round 3, call 1" in check.line  # the fifth call: the third batch's first
+
+
+@pytest.mark.parametrize("make, why", [
+    (lambda: (lambda x=np.arange(5.0): (lambda: x))(), "the same draws as its call timed in round 1, call 1"),
+    (lambda: reseeded_after(0), "returned the draws of a call made before the timing"),
+], ids=["a cached array", "reseeded to the check's seed"])
+def test_a_side_checked_as_it_returns_fails_a_repeat_of_any_earlier_draw(failures, make, why):
+    kit.untimed_results([[], [np.random.default_rng(3).standard_normal(1000)]])
+    kit.check_each_call([None, lambda x: True])
+    kit.alternate_best([lambda: 1.0, make()], 3)
+    check = kit.check_timed("draws", [None, None], "NumPy")
+    assert not check and why in check.line, check.line
+
+
+def test_a_batch_checked_as_it_returns_reads_the_clock_once_a_call(failures, monkeypatch):
+    # nothing the side returns may be kept inside its clock: each call between two readings
+    readings = []
+    clock = iter(range(1000))
+
+    def reading():
+        readings.append(True)
+        return float(next(clock))
+    kit.check_each_call([lambda x: True])
+    side = kit._start_timing(1)[0]
+    kit._timed(lambda: np.random.default_rng(len(readings)).random(3), 4, side, 1, reading)
+    assert len(readings) == 8 and side.calls == 4
+
+
+def test_the_alone_mode_times_the_same_work_beside_each_batch_and_records_both(failures, monkeypatch, tmp_path):
+    path = tmp_path / "alone.jsonl"
+    monkeypatch.setattr(kit, "ALONE_FILE", str(path))
+    calls = {"timed": 0, "loop": 0}
+
+    def timed():
+        calls["timed"] += 1
+        return 1.0
+
+    def loop():  # the user's loop, doing one batch's work
+        calls["loop"] += 1
+    kit.alone_calls([None, loop])
+    kit.alternate_best([lambda: 2.0, timed], 3, inner=[2, 4])
+    assert kit.check_timed("pair", [None, None], "NumPy")
+    assert calls == {"timed": 12, "loop": 3}
+    record = json.loads(path.read_text())
+    assert record["label"] == "pair" and record["sides"] == ["orvane", "NumPy"]
+    assert all(math.isfinite(t) and t >= 0.0 for t in record["harness"] + record["alone"])
