@@ -531,6 +531,8 @@ def _timed(f, n, side, round_, clock=time.perf_counter):
     """Times a batch of `n` calls of `f` on `clock` and keeps every call's result on `side` (see _TIMED): the
     seconds the batch took. A side checked as it returns (check_each_call) is timed one call per clock reading, the
     readings summed, each result checked and let go between them: no result is kept inside its clock."""
+    if ALONE_FILE and round_ % 2:  # the calls alone before the batch in odd rounds, after it in even ones
+        _time_alone(f, n, side, clock)
     if n == 1 or side.each is not None:
         seconds = 0.0
         for j in range(n):
@@ -548,15 +550,18 @@ def _timed(f, n, side, round_, clock=time.perf_counter):
         side.keep_batch(kept, round_)
         del kept
     if ALONE_FILE:
-        _time_alone(f, n, side, seconds, clock)
+        side.best_harness = min(side.best_harness, seconds / n)
+        if not round_ % 2:
+            _time_alone(f, n, side, clock)
     return seconds
 
 
-def _time_alone(f, n, side, seconds, clock):
-    """ORVANE_BENCH_ALONE: after a timed batch, the same work timed as a user's loop makes it (alone_calls' call for
+def _time_alone(f, n, side, clock):
+    """ORVANE_BENCH_ALONE: beside a timed batch, the same work timed as a user's loop makes it (alone_calls' call for
     the whole batch; one call whose result is let go after the clock; or `n` calls of `f` whose results are dropped
-    as they return), neither kept nor checked: what the harness adds to a side's time (harness_cost.py)."""
-    side.best_harness = min(side.best_harness, seconds / n)
+    as they return), neither kept nor checked: what the harness adds to a side's time (harness_cost.py). Timed
+    before the batch in odd rounds and after it in even ones, so that neither finds the other's warm caches more
+    often."""
     if side.alone is not None:
         t0 = clock()
         side.alone()

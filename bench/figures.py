@@ -682,9 +682,14 @@ def harness_moves(saved):
     side's harness time over its time alone, [(excess, command, label, side)]; each a fraction (+0.02: 2% higher).
     A pair's figure is its other side's time over its first side's (orvane's). Where a command times one pair
     several times (global_vs_scipy: each seed in each round), each is the median over its timings."""
-    grouped = {}
+    grouped, seen = {}, set()
     for command, records in saved["records"].items():
         for r in records:
+            # one timing checked under several labels (the GARCH series, each against all) is counted once
+            timing = (command, tuple(r["sides"]), tuple(r["harness"]), tuple(r["alone"]))
+            if timing in seen:
+                continue
+            seen.add(timing)
             grouped.setdefault((command, r["label"], tuple(r["sides"])), []).append(r)
     figure_moves, side_excess = [], []
     for (command, label, sides), records in grouped.items():
@@ -704,7 +709,7 @@ def harness_words(saved):
     excess = [e for e in harness_moves(saved)[1] if e[1] in {c for c, _ in page_keys()}]
     within = sum(1 for e in excess if abs(e[0]) <= 0.03)
     most = sorted(excess, key=lambda e: -abs(e[0]))[:HARNESS_NAMED]
-    named = "; ".join(f"{command} {label}, {side} {e:+.1%}" for e, command, label, side in most)
+    named = "; ".join(f"{comparison_of(command, label)} ({label}), {side} {e:+.1%}" for e, command, label, side in most)
     single = ", ".join(f"{side} {e:+.1%}" for e, command, label, side in excess if (command, label) == HARNESS_SINGLE)
     return (f"In one run of each command (at a load average of {_span(saved['load'])}), {within} of the "
             f"{len(excess)} sides' timings of the page's commands lie within 3% of the same calls alone; farthest: "
@@ -989,6 +994,21 @@ def other_processor_moves(stated, run_folder):
     return within, counted, (min(loads), max(loads)), rows, flips
 
 
+# the commands run a second way, named on the page by the comparison of the first and the way
+SECOND_WAYS = {"chart_vs_talib_default": ("chart_vs_talib", "glibc's default state"),
+               "garch_vs_arch_cpu": ("garch_vs_arch", "CPU time")}
+
+
+def comparison_of(command, label):
+    """The page's name for a command's figure or timing: its summary row's comparison (a command run a second way,
+    SECOND_WAYS, named by its first's and the way), or the row of another figure of the command."""
+    first, way = SECOND_WAYS.get(command, (command, None))
+    rows = [(comparison, keys) for _, comparison, _, _, _, keys in SUMMARY]
+    name = next((c for c, keys in rows if (first, label) in keys), None) or \
+        next((c for c, keys in rows if any(k[0] == first for k in keys)), first)
+    return f"{name}, {way}" if way else name
+
+
 def _window_runs(run_folder):
     """The fewest and most runs of a command in one run folder of the other processor."""
     counts = [len({json.loads(line)["run"] for line in (f / "runs.jsonl").read_text(encoding="utf-8").splitlines()
@@ -1005,7 +1025,7 @@ def other_processor_words(stated, folder=OTHER_PROCESSOR):
         within, counted, (low, high), rows, flips = other_processor_moves(stated, run)
         for key, typical, r in flips:
             flipped.setdefault((key, typical), []).append(r)
-        said.append(f"{within} of the {counted} figure-runs of {_runs(_window_runs(run))} (load average "
+        said.append(f"{within} of the {counted} runs of its figures in {_runs(_window_runs(run))} (load average "
                     f"{low:.1f} to {high:.1f})")
         for comparison, least, most in rows:
             a, b = moved.get(comparison, (least, most))
@@ -1013,8 +1033,7 @@ def other_processor_words(stated, folder=OTHER_PROCESSOR):
     named = sorted(((c, a, b) for c, (a, b) in moved.items() if max(abs(a), abs(b)) >= MOVED_MOST),
                    key=lambda m: -max(abs(m[1]), abs(m[2])))
     moves = "; ".join(f"{c} {a:+.0%}" + (f" to {b:+.0%}" if f"{a:+.0%}" != f"{b:+.0%}" else "") for c, a, b in named)
-    row_of = {key: comparison for _, comparison, _, _, _, keys in SUMMARY for key in keys}
-    turned = "; ".join(f"{row_of.get((command, label), command)} ({label}), {format_ratio(typical)} here, "
+    turned = "; ".join(f"{comparison_of(command, label)} ({label}), {format_ratio(typical)} here, "
                        f"{', '.join(map(format_ratio, rs))} there" for ((command, label), typical), rs in flipped.items())
     kept = (f"Every figure kept its direction (above or below 1) but {len(flipped)}: {turned}." if flipped
             else "Every figure kept its direction (above or below 1).")

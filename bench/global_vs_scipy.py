@@ -63,6 +63,7 @@ usage: bench/.peers/bin/python bench/global_vs_scipy.py [--build DIR] [--seeds 5
 """
 
 import argparse
+import itertools
 import json
 import math
 import os
@@ -151,6 +152,9 @@ def run_scipy(function, dim, seed, maxiter, tol, defaults, repeat):
 
     best = float("inf")
     result = None
+    alone_first = benchkit.ALONE_FILE and next(_ALONE_TURN) % 2  # alone before the timed runs every other call
+    if alone_first:
+        alone = time_alone(f, bounds, kwargs, repeat)
     for _ in range(repeat):
         points = 0
         t0 = time.perf_counter()
@@ -160,23 +164,28 @@ def run_scipy(function, dim, seed, maxiter, tol, defaults, repeat):
             return PeerRaised(error)
         best = min(best, time.perf_counter() - t0)
     if benchkit.ALONE_FILE:
-        time_alone(function, dim, f, bounds, kwargs, repeat, best)
+        if not alone_first:
+            alone = time_alone(f, bounds, kwargs, repeat)
+        kind = ("fixed budget" if kwargs.get("tol") == 0.0 else "own rule, same settings") \
+            if "strategy" in kwargs else "own rule, SciPy defaults"
+        benchkit.record_alone(f"{function.capitalize()} {dim} {kind}", ["orvane (C++, timed by itself)", "SciPy"],
+                              [1.0, best], [1.0, alone])
     return points, float(result.fun), best, np.array(result.x, dtype=np.float64)
 
 
-def time_alone(function, dim, f, bounds, kwargs, repeat, best):
-    """ORVANE_BENCH_ALONE (harness_cost.py): SciPy's run again without the count of points, as a user runs it,
-    beside its best time with the count; orvane's side, timed by the C++ benchmark itself, has no harness in its
-    clock."""
+_ALONE_TURN = itertools.count()
+
+
+def time_alone(f, bounds, kwargs, repeat):
+    """ORVANE_BENCH_ALONE (harness_cost.py): SciPy's best time without the count of points, as a user runs it,
+    to set beside its best time with the count; orvane's side, timed by the C++ benchmark itself, has no harness
+    in its clock."""
     alone = float("inf")
     for _ in range(repeat):
         t0 = time.perf_counter()
         differential_evolution(f, bounds, **kwargs)
         alone = min(alone, time.perf_counter() - t0)
-    kind = ("fixed budget" if kwargs.get("tol") == 0.0 else "own rule, same settings") \
-        if "strategy" in kwargs else "own rule, SciPy defaults"
-    benchkit.record_alone(f"{function.capitalize()} {dim} {kind}", ["orvane (C++, timed by itself)", "SciPy"],
-                          [1.0, best], [1.0, alone])
+    return alone
 
 
 class PeerRaised:

@@ -44,8 +44,8 @@ of its draws, only a digest of each. The line beginning "the timed calls'
 results:" says so, or names the round and the check that failed. For one
 uniform a call, a round times a million calls in loops of 1,000, one clock
 reading each, every loop keeping its values in a list made for it (the one
-thing added to a user's loop, which harness_cost.py times beside it: about
-a tenth of orvane's time a call); the values of a round's thousand loops are
+thing added to a user's loop, which harness_cost.py times beside it and
+docs/benchmarks.md states); the values of a round's thousand loops are
 gathered outside the clock and checked as one draw of a million. A pair where
 a check fails, or whose NumPy call raises while timed, gets no ratio and the
 run goes on. NumPy is a peer here only.

@@ -462,8 +462,18 @@ def test_the_other_processor_sentences_read_the_committed_runs():
     words = figures.other_processor_words(stated)
     for w in windows:  # each window's share, counted here from its runs
         within, counted, _, _, _ = figures.other_processor_moves(stated, w)
-        assert 0 < counted and f"{within} of the {counted} figure-runs" in words
+        assert 0 < counted and f"{within} of the {counted} runs of its figures" in words
     assert words.startswith('On a machine of another processor (`lscpu`: "Intel(R) Xeon(R) Processor")')
+
+
+@pytest.mark.parametrize("command, label, name", [
+    ("random_vs_numpy", "one uniform a call", "one uniform per Python call"),
+    ("chart_vs_talib_default", "SMA call alone", "chart indicators, the call alone, glibc's default state"),
+    ("garch_vs_arch_cpu", "100,000 returns", "a GARCH(1,1) fit, CPU time"),
+    ("chart_vs_talib", "SMA, timed rounds", "chart indicators, outputs read back"),  # a timing, not a figure
+], ids=["a figure", "a second way", "the CPU-time fit", "a timing of several figures"])
+def test_a_figure_or_timing_is_named_by_its_comparison(command, label, name):
+    assert figures.comparison_of(command, label) == name
 
 
 def test_the_harness_moves_are_each_pairs_ratio_in_the_harness_over_its_ratio_alone(monkeypatch):
@@ -473,12 +483,14 @@ def test_the_harness_moves_are_each_pairs_ratio_in_the_harness_over_its_ratio_al
         # one pair timed three times (a seed a round): the median of its timings
         *({"label": "s", "sides": ["orvane", "SciPy"], "harness": [1.0, h], "alone": [1.0, 2.0]}
           for h in (2.0, 9.0, 2.2))], "other": [
-        {"label": "x", "sides": ["orvane", "NumPy"], "harness": [5.0, 1.0], "alone": [1.0, 1.0]}]}}
+        {"label": "x", "sides": ["orvane", "NumPy"], "harness": [5.0, 1.0], "alone": [1.0, 1.0]},
+        # the same timing checked under a second label: counted once
+        {"label": "y", "sides": ["orvane", "NumPy"], "harness": [5.0, 1.0], "alone": [1.0, 1.0]}]}}
     moves, excess = figures.harness_moves(saved)
     assert [round(m[0], 6) for m in moves] == [round(1 / 1.1 - 1, 6), 0.0, 0.1, -0.8]
     assert [round(e[0], 6) for e in excess] == [0.1, 0.0, 0.0, 0.0, 0.0, 0.1, 4.0, 0.0]
     monkeypatch.setattr(figures, "PAGE_FIGURES", {"s": [("c", "a")]})  # command "other" gives no figure
     words = figures.harness_words(saved)
     assert "(at a load average of 2 to 3), 4 of the 6 sides' timings" in words
-    assert "farthest: c a, orvane +10.0%; c s, SciPy +10.0%; c a, NumPy +0.0%." in words
+    assert "farthest: c (a), orvane +10.0%; c (s), SciPy +10.0%; c (a), NumPy +0.0%." in words
     assert words.endswith("where a user's loop drops it: not timed alone.")
