@@ -427,6 +427,19 @@ def _held_elsewhere(kept):
     return None
 
 
+REPEATS_UNTIMED = "returned the draws of a call made before the timing (an untimed check's): it repeats its draws"
+
+
+def _outcome(check, value):
+    """A timed result's check run: (its outcome, the words of why it failed). A result the check cannot read fails
+    it, as it would before timing."""
+    try:
+        outcome = check(value)
+    except Exception as error:
+        return False, f"its check raised {type(error).__name__}: {error}"
+    return outcome, _reason(outcome.line) if isinstance(outcome, PeerCheck) else "its check failed"
+
+
 class _Side:
     """One side's timed results of the latest timing: its distinct snapshots ([snapshot, count, (round, call)],
     1-based, in order of first appearance), its last result (the distinct snapshot it is bit for bit), what made
@@ -438,7 +451,7 @@ class _Side:
         self.read, self.matched, self.earlier = read, None, set(earlier)
         # a side checked as it returns (check_each_call): its check, the digests of its results so far, and the
         # first failure (a PeerCheck, or the words of one)
-        self.each, self.seen, self.failed = each, {}, None
+        self.each, self.seen, self.failed, self.where = each, {}, None, None
         # ORVANE_BENCH_ALONE: the side's best time per call in the harness and alone (alone_calls' call, or its own)
         self.alone, self.best_harness, self.best_alone = alone, math.inf, math.inf
 
@@ -474,21 +487,15 @@ class _Side:
         where = f"call timed in round {round_}, call {call}"
         found = digest(value)
         if found in self.earlier:
-            self.failed = (f"{where} returned the draws of a call made before the timing (an untimed check's): it "
-                           "repeats its draws", "draws afresh on every call", f"an untimed call's draws in round "
-                           f"{round_}")
+            self.failed = (f"{where} {REPEATS_UNTIMED}", "draws afresh on every call",
+                           f"an untimed call's draws in round {round_}")
             return
         if found in self.seen:
             self.failed = (f"{where} returned the same draws as its {self.seen[found]}: it repeats its draws",
                            "draws afresh on every call", f"a repeat in round {round_}, call {call}")
             return
         self.seen[found] = where
-        try:
-            outcome = self.each(value)
-        except Exception as error:  # a result the check cannot read fails it, as it would before timing
-            outcome, why = False, f"its check raised {type(error).__name__}: {error}"
-        else:
-            why = _reason(outcome.line) if isinstance(outcome, PeerCheck) else "its check failed"
+        outcome, why = _outcome(self.each, value)
         if not outcome:
             self.failed = outcome if isinstance(outcome, PeerCheck) else (f"{where}: {why}",
                                                                            "every timed call checked",
@@ -588,7 +595,8 @@ def last_results():
 
 def timed_results():
     """For the latest timing, per side, its distinct timed results in order of first appearance: [(result, count,
-    (round, call)), ...], round and call 1-based, each result a snapshot."""
+    (round, call)), ...], round and call 1-based, each result a snapshot; none for a side checked as it returned
+    (check_each_call), which keeps no copy."""
     return [[(snap, count, where) for snap, count, where in side.distinct] for side in _TIMED]
 
 
@@ -613,7 +621,8 @@ def check_timed(label, checks, peer_name="financepy", names=None):
     side, in the timer's order: None for a deterministic side, every timed result of which must be bit for bit its
     last one (which the command checks itself, as its untimed calls); or a callable check(result) returning a truthy
     value or a PeerCheck, run on each distinct timed result of a side whose calls legitimately differ (draws, a
-    generator that advances). `names` names the sides (default orvane, then `peer_name`). Returns a PeerCheck under
+    generator that advances); for a side checked as it returned (check_each_call), the outcome of that check,
+    its entry here unused. `names` names the sides (default orvane, then `peer_name`). Returns a PeerCheck under
     `label` (the pair's exact label, recorded for bench/faults.py; a failure counts for the exit status), for the
     command to AND into the check that decides the ratio."""
     if len(checks) != len(_TIMED):
@@ -654,15 +663,9 @@ def check_timed(label, checks, peer_name="financepy", names=None):
         for snap, count, (round_, call) in side.distinct:
             if side.earlier and digest(snap) in side.earlier:
                 return failed_check(label, f"peer check failed: {label}: {name}'s call timed in round {round_}, call "
-                                           f"{call} ({count} call(s) alike) returned the draws of a call made before "
-                                           "the timing (an untimed check's): it repeats its draws; no ratio",
+                                           f"{call} ({count} call(s) alike) {REPEATS_UNTIMED}; no ratio",
                                     "draws afresh on every call", f"an untimed call's draws in round {round_}")
-            try:
-                outcome = check(snap)
-            except Exception as error:  # a result the check cannot read fails it, as it would before timing
-                outcome, why = False, f"its check raised {type(error).__name__}: {error}"
-            else:
-                why = _reason(outcome.line) if isinstance(outcome, PeerCheck) else "its check failed"
+            outcome, why = _outcome(check, snap)
             if not outcome:
                 where = f"{name}'s call timed in round {round_}, call {call} ({count} call(s) alike)"
                 if isinstance(outcome, PeerCheck) and outcome.label == label:  # already counted and recorded

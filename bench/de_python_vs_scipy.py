@@ -43,24 +43,17 @@ from scipy.optimize import differential_evolution
 from benchkit import (PeerCheck, add_build_argument, check_all, check_finite, check_timed, check_values_at_points,
                       check_within, difference, exit_status, failed_check, last_results, ratio_text, side_by_side,
                       use_build_from_argv)
+from global_vs_scipy import FIXED_GENERATIONS
+from global_vs_scipy import FUNCTIONS as C_FUNCTIONS
 
 use_build_from_argv()  # before orvane is imported
 
 from orvane.optimize import minimize  # noqa: E402
 
 
-def rastrigin(x):
-    # x has shape (n,), or (n, S) in SciPy's vectorised form
-    return 10.0 * x.shape[0] + np.sum(x * x - 10.0 * np.cos(2.0 * np.pi * x), axis=0)
-
-
-def rosenbrock(x):
-    return np.sum(100.0 * (x[1:] - x[:-1] ** 2) ** 2 + (1.0 - x[:-1]) ** 2, axis=0)
-
-
-# the objective, its box and the start point's coordinate (bench/global_vs_scipy.py's)
-FUNCTIONS = {"Rosenbrock": (rosenbrock, -5.0, 10.0, -3.0), "Rastrigin": (rastrigin, -5.12, 5.12, 3.0)}
-GENERATIONS = {2: 100, 5: 300, 10: 600}
+# the objectives, their boxes and the start point's coordinate, and the budgets: those the C++ comparison uses
+FUNCTIONS = {name.capitalize(): entry for name, entry in C_FUNCTIONS.items()}
+GENERATIONS = FIXED_GENERATIONS
 POPULATION = 15  # per coordinate
 SOLVED = 1e-6  # a final value below this reaches the minimum (0 for both)
 
@@ -172,7 +165,7 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--repeat", type=int, default=5)
     args = parser.parse_args()
-    problems = [Problem(name, dim, args.seed) for name in FUNCTIONS for dim in GENERATIONS]
+    problems = [Problem(name, dim, args.seed) for name in ("Rosenbrock", "Rastrigin") for dim in GENERATIONS]
     rows = [(p, *compare(p, args.repeat)) for p in problems]
     print()
     print(f"seed {args.seed}, best of {args.repeat} rounds, the sides alternating; ratio = scipy / orvane "

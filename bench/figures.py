@@ -1011,9 +1011,8 @@ def comparison_of(command, label):
 
 def _window_runs(run_folder):
     """The fewest and most runs of a command in one run folder of the other processor."""
-    counts = [len({json.loads(line)["run"] for line in (f / "runs.jsonl").read_text(encoding="utf-8").splitlines()
-                   if line.strip()}) for f in command_folders(run_folder)]
-    return [min(counts), max(counts)]
+    return runs_span([json.loads(line) for f in command_folders(run_folder)
+                      for line in (f / "runs.jsonl").read_text(encoding="utf-8").splitlines() if line.strip()])
 
 
 def other_processor_words(stated, folder=OTHER_PROCESSOR):
@@ -1058,11 +1057,16 @@ def window_of(folder):
     if not records:
         sys.exit(f"figures: {folder} holds no runs (runs.jsonl is empty)")
     loads = [r[k] for r in records for k in ("load_before", "load_after")]
+    return {"folder": str(folder), "runs": runs_span(records), "load": [round(min(loads), 1), round(max(loads), 1)]}
+
+
+def runs_span(records):
+    """[fewest, most] runs of a command among the records of runs.jsonl files."""
     counts = {}
     for r in records:
         counts.setdefault(r["script"], set()).add(r["run"])
     runs = [len(v) for v in counts.values()]
-    return {"folder": str(folder), "runs": [min(runs), max(runs)], "load": [round(min(loads), 1), round(max(loads), 1)]}
+    return [min(runs), max(runs)]
 
 
 def windows(args):
