@@ -4,7 +4,7 @@ Runs every comparison command of docs/benchmarks.md (bench/figures.py's COMMANDS
 to one core, with $ORVANE_BENCH_ALONE set: each timed batch of each side is then followed by the same work timed as a
 user's loop makes it, its results dropped as they return (or, where a command names one, the user's own loop:
 one uniform a call's loop of a million calls), neither kept nor checked. For every timing, by the pair's label, the
-command records each side's best time per call in the harness and alone (benchkit.check_timed). This prints, pair by
+command records each side's best time per call in the harness and alone (benchkit.time_sides). This prints, pair by
 pair, each side's harness time over its time alone, and how much the pair's figure (the peer's time over orvane's)
 moves from alone to the harness: +2% reads the figure 2% higher in the harness than in the user's loops, in
 orvane's favour. `--save` keeps the records (bench/harness_cost.json, whose largest moves docs/benchmarks.md gives);

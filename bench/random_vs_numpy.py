@@ -59,10 +59,9 @@ import sys
 
 import numpy as np
 
-from benchkit import (PeerCheck, add_build_argument, alone_calls, alternate_best, call_peer_checked,
-                      check_calls_differ, check_distribution, check_each_call, check_finite, check_timed,
-                      check_within, exit_status, failed_check, normal_cdfs, ratio_text, timed_failure,
-                      untimed_results, use_build_from_argv)
+from benchkit import (Draws, PeerCheck, add_build_argument, call_peer_checked, check_calls_differ,
+                      check_distribution, check_finite, check_within, digest, exit_status, failed_check, normal_cdfs,
+                      ratio_text, time_sides, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -156,9 +155,9 @@ CHUNK = 1000  # one uniform a call: the calls of one clock reading, whose values
 
 
 def timed_draw_checks(case, uniform, asked, peer_before):
-    """The checks of each side's timed draws, run on each as it returns (benchkit.check_each_call): orvane's each
-    passing its own check (check) and drawing afresh from the call before it, NumPy's each passing every check of
-    its untimed draws (check_peer_draws), its successive calls against the timed call before it (the first against
+    """The checks of each side's timed draws, run on each as it returns (benchkit.Draws): orvane's each passing its
+    own check (check) and drawing afresh from the call before it, NumPy's each passing every check of its untimed
+    draws (check_peer_draws), its successive calls against the timed call before it (the first against
     `peer_before`, its second untimed one). benchkit fails a timed call that repeats an earlier one's draws."""
     before = {"orvane": None, "NumPy": peer_before}
 
@@ -202,7 +201,7 @@ def gathered(check, chunk, chunks):
 
 
 def chunks_of(values, chunk):
-    """An untimed draw's runs of `chunk` draws, as a chunked timed call returns them (benchkit.untimed_results)."""
+    """An untimed draw's runs of `chunk` draws, as a chunked timed call returns them (benchkit.Draws' untimed)."""
     return [list(values[k:k + chunk]) for k in range(0, len(values) - chunk + 1, chunk)]
 
 
@@ -234,25 +233,23 @@ def main():
             return
         # a timed call returning an untimed call's draws (a cached array, a generator reseeded) repeats its draws
         if chunks > 1:
-            untimed_results([chunks_of(ours_drawn, values), [c for d in drawn for c in chunks_of(d, values)]])
+            untimed = [chunks_of(ours_drawn, values), [c for d in drawn for c in chunks_of(d, values)]]
         else:
-            untimed_results([[ours_drawn], list(drawn)])
+            untimed = [[ours_drawn], list(drawn)]
         each = timed_draw_checks(case, uniform, values * chunks, drawn[1])
         if chunks > 1:
             each = [gathered(c, values, chunks) for c in each]
-        check_each_call(each)
-        alone_calls(alone or [None, None])
-        times, failure = timed_failure([ours_fn, peer_fn], {1}, case, "NumPy", alternate_best, repeat,
-                                       [chunks, chunks])
-        if failure:
-            rows.append((case, ours, None, peer, None, failure))
+        timing = time_sides([ours_fn, peer_fn], repeat, held=[Draws(c, map(digest, u)) for c, u in zip(each, untimed)],
+                            label=case, names=["orvane", "NumPy"], peers={1}, inner=chunks, alone=alone)
+        if timing.raised:
+            rows.append((case, ours, None, peer, None, timing.check.line))
             return
         # every timed call of each side, checked as the untimed draws were
-        timed = check_timed(case, each, "NumPy")
-        checks.append(TIMED + timed.line)
-        if not timed:
+        checks.append(TIMED + timing.check.line)
+        if not timing.ok:
             rows.append((case, ours, None, peer, None, "a timed call failed its check"))
             return
+        times = timing.times
         ours_ns, peer_ns = (t * 1e9 / values for t in times)
         rows.append((case, ours, ours_ns, peer, peer_ns, ""))
 
