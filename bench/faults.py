@@ -1029,31 +1029,34 @@ def brentq_off_when(offset, wrong):
 
 
 def inflation_scratch_view(offset):
-    """The inflation command's SciPy bootstrap made to keep its nodes, while timed, in a ctypes buffer of its own and
-    return a view of it through a fresh NumPy array each call (the view's base held by nothing else, the buffer by
-    the side through the ctypes array), its last node `offset` high on the first call of each timed batch, which the
-    batch's next call rewrites right: a result that only a check made as each call returns can see. Made through
-    brentq, which each bootstrap calls with its objective: the objective's closure holds the bootstrap's nodes."""
+    """The inflation command's SciPy bootstrap keeping its nodes, while timed, in a ctypes buffer of its own as well
+    as in its result: each timed batch's first call returns a view of the buffer through a fresh NumPy array (the
+    view's base held by nothing else, the buffer by the side through the ctypes array), its last node `offset` high;
+    each later call of the batch returns a fresh array and rewrites the buffer right. A result no check read after
+    the batch can see wrong, and none of the batch's results share memory. Made through brentq, which each bootstrap
+    calls with its objective: the objective's closure holds the bootstrap's nodes."""
     import ctypes
 
     buffer = (ctypes.c_double * 64)()
-    state = {"wrong": False}
 
     def make(original):
         def brentq(f, *args, **kwargs):
             root = original(f, *args, **kwargs)
-            round_ = timed_round()
             cells = dict(zip(f.__code__.co_freevars, f.__closure__ or ()))
-            if round_ is None or "rates" not in cells:
+            if timed_round() is None or "rates" not in cells:
                 return root
-            node, nodes = f.__defaults__[0], cells["rates"]
-            if node == 1:  # a bootstrap's first root: its nodes moved into the buffer, seen through a fresh array
-                view = np.frombuffer(buffer, dtype=np.float64)[:nodes.cell_contents.size]
+            node, nodes, first = f.__defaults__[0], cells["rates"], timed_call() == 0
+            size = nodes.cell_contents.size
+            view = np.frombuffer(buffer, dtype=np.float64)[:size]
+            if first and node == 1:  # the batch's first bootstrap keeps its nodes in the buffer, seen through a view
                 view[:] = nodes.cell_contents
                 nodes.cell_contents = view
-                state["wrong"] = timed_call() == 0
-            last = node == nodes.cell_contents.size - 1
-            return root + offset if last and state["wrong"] else root
+            if node < size - 1:
+                return root
+            if first:
+                return root + offset
+            view[:size - 1], view[size - 1] = nodes.cell_contents[:size - 1], root  # the scratch rewritten right
+            return root
         return brentq
     replace("scipy.optimize", "brentq", make)
 
@@ -1093,9 +1096,10 @@ INFLATION = [
             lambda: brentq_off_when(2 * INFLATION_TOLERANCE, while_timed))
       for label in ("new curve", "after a quote moves")],
     Fault("inflation: a scratch view, wrong on each batch's first call", "inflation_vs_scipy", "new curve",
-          BIT_FOR_BIT, SAME_CALL, "SciPy's bootstrap writing its nodes, while timed, into a ctypes buffer it keeps "
-          "and returning a view of it through a fresh NumPy array each call; the first call of each timed batch "
-          f"(of 5) its last node {2 * INFLATION_TOLERANCE:g} high, rewritten right by the batch's later calls",
+          BIT_FOR_BIT, SAME_CALL, "SciPy's bootstrap keeping its nodes, while timed, in a ctypes buffer it holds: "
+          "the first call of each timed batch (of 5) returning a view of it through a fresh NumPy array, its last "
+          f"node {2 * INFLATION_TOLERANCE:g} high; the batch's later calls returning fresh arrays and rewriting the "
+          "buffer right",
           lambda: inflation_scratch_view(2 * INFLATION_TOLERANCE)),
 ]
 

@@ -93,9 +93,9 @@ def timed(fns, held, repeat=3, inner=1, names=("orvane", "NumPy"), peers=(1,), *
 
 
 def scratch_view(wrong_first):
-    """A side keeping its result in a ctypes buffer it holds and returning a view of it through a fresh NumPy array
-    each call (the view's base held by nothing else): with `wrong_first`, each batch's first call's last element
-    2e-12 high, rewritten right by the batch's next call."""
+    """A side keeping its result in a ctypes buffer it holds as well: each batch's first call returns a view of the
+    buffer through a fresh NumPy array (the view's base held by nothing else), with `wrong_first` its last element
+    2e-12 high; each later call returns a fresh array and rewrites the buffer right."""
     import ctypes
     buffer = (ctypes.c_double * 4)()
     calls = []
@@ -104,7 +104,9 @@ def scratch_view(wrong_first):
         calls.append(True)
         view = np.frombuffer(buffer, dtype=np.float64)[:4]
         view[:] = np.arange(4.0)
-        if wrong_first and len(calls) % 3 == 1:
+        if len(calls) % 3 != 1:
+            return np.arange(4.0)
+        if wrong_first:
             view[3] += 2e-12
         return view
     return call
