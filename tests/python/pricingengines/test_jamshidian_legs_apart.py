@@ -93,8 +93,9 @@ def test_legs_apart_price_as_the_expected_payoff(case, offset, swap_type):
     tolerance = ref.solve_bound(exercise, floating_start, floating_end, flows, 1.0)
     price = hull_white_price(curve, 0.07, 0.012, swap, exercise, settings)
     assert price == pytest.approx(expected, abs=tolerance)
-    # what docs/options-and-volatility.md states of these cases
+    # what docs/options-and-volatility.md states of these cases, and of their bounds' length form
     assert abs(price - expected) <= (1.4e-12 if offset == 0.0 else 3.9e-9)
+    assert ref.length_bound(floating_start, floating_end, flows, 1.0) < 5e-8
 
 
 def test_a_usd_swaption_whose_legs_end_a_day_apart():

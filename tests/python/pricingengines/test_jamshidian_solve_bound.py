@@ -140,18 +140,19 @@ def test_the_built_eur_swaptions_are_the_cases_swaps():
         assert built.npv() == case.payer
 
 
-# what the docs state of these cases: the engine's price and its error, payer less receiver against the swap's value
-STATED = {"1Yx30Y-flat-3%": ("payer", "4.4e-09"), "6Mx30Y-EUR-flat-1%-100bp": ("payer", "4.0e-08"),
-          "1Mx2Y-EUR-flat-3%": ("parity", "4.5e-09")}
+# what the docs state of these cases: the engine's error (or payer less receiver against the swap's value) and the
+# length form of its bound
+STATED = {"1Yx30Y-flat-3%": ("payer", "4.4e-09", "2.9e-07"),
+          "6Mx30Y-EUR-flat-1%-100bp": ("payer", "4.0e-08", "3.0e-07"),
+          "1Mx2Y-EUR-flat-3%": ("parity", "4.5e-09", "2.0e-08")}
 
 
 @pytest.mark.parametrize("name", list(STATED))
 def test_the_docs_measured_errors(name):
     case = Priced(CASES[name])
-    kind, figure = STATED[name]
+    kind, figure, bound = STATED[name]
     gap = case.payer - case.exact[0] if kind == "payer" else case.payer - case.receiver - case.swap_value
-    assert f"{abs(gap):.1e}" == figure
+    assert (f"{abs(gap):.1e}", f"{case.length_bound:.1e}") == (figure, bound)
     if name == "1Yx30Y-flat-3%":
         assert case.payer == 0.043356161751832586
         assert case.exact[0] == pytest.approx(0.043356157373457146, abs=1e-15)
-        assert f"{case.length_bound:.1e}" == "2.9e-07"

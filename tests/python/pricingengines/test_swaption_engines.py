@@ -315,19 +315,19 @@ def test_hull_white_engines_value_the_floating_leg_at_par_on_the_model_s_curve()
 
 # A fixed leg begun before the exercise, the floating leg after it: (curve, Hull-White a and sigma, the fixed leg's
 # start and end and whether its dates run forward from the start, rate, tree steps, the docs' Jamshidian and tree
-# values). The annual Actual/365 Fixed fixed leg and the 6M Euribor floating leg run to 17 January 2030, exercised on
-# 15 January 2025.
+# values and how much more the tree's is). The annual Actual/365 Fixed fixed leg and the 6M Euribor floating leg run
+# to 17 January 2030, exercised on 15 January 2025.
 LEGS_APART = {
     "steep": (steep_curve, 0.07, 0.012, Date(13, 1, 2025), Date(14, 1, 2030), True, 0.036362059, 4000,
-              "0.01793422", "0.04074282"),
+              "0.01793422", "0.04074282", "127%"),
     "flat-3%": (lambda: FlatForward(TODAY, 0.03, A365), 0.05, 0.01, Date(17, 7, 2024), Date(17, 1, 2030), False, 0.03,
-                800, "0.0101654130116", "0.016883"),
+                800, "0.0101654130116", "0.016883", "66%"),
 }
 
 
 @pytest.mark.parametrize("case", list(LEGS_APART))
 def test_a_fixed_coupon_begun_before_the_exercise_counts_whole_in_jamshidian_and_not_on_the_tree(case):
-    curve_of, a, sigma, fixed_start, fixed_end, forward, rate, steps, jamshidian, tree = LEGS_APART[case]
+    curve_of, a, sigma, fixed_start, fixed_end, forward, rate, steps, jamshidian, tree, more = LEGS_APART[case]
     settings = Settings()
     settings.set_evaluation_date(TODAY)
     curve = curve_of()
@@ -345,6 +345,7 @@ def test_a_fixed_coupon_begun_before_the_exercise_counts_whole_in_jamshidian_and
     option.set_tree_engine(TreeSwaptionEngine(model, steps, settings))
     by_tree = option.npv()
     assert (f"{by_jamshidian:.{len(jamshidian) - 2}f}", f"{by_tree:.{len(tree) - 2}f}") == (jamshidian, tree)
+    assert f"{by_tree / by_jamshidian - 1:.0%}" == more
     ref = Reference(curve, TODAY, a, sigma)
     dates = list(fixed.dates())
     assert dates[0] - exercise < 0 < dates[1] - exercise
