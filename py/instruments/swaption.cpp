@@ -201,16 +201,29 @@ With the floating leg so read, the price is exact on the model's curve
 for every swap whose floating leg starts on or after the exercise and no
 later than the first fixed payment, each leg on its own dates (legs that
 start or end days apart, as a swap index on one calendar and its Ibor
-index on another build them, included), to the solve of its critical
-short rate. The solver stops within eps of that rate (1e-8, plus 9e-16
-times the rate), which leaves the price, for a fixed rate of 0 or more,
-within eps * N * P(0, s) * L * (1 + 2 * eps * L) of the exact value: N
-the nominal, P(0, s) the curve's discount factor to s, L the years from
-s to the swap's last flow in the curve's day count. That is 1e-8 of the
-nominal discounted to s per year of L, 3e-7 of the nominal on a 30-year
-swap with positive rates. Payer minus receiver misses the swap's value by
-no more. docs/options-and-volatility.md derives the bound and gives it
-for a negative fixed rate.
+index on another build them, included), and where no negative fixed
+coupon is paid after the floating leg's last accrual end, to the solve
+of its critical short rate. The solver stops within eps of that rate
+(1e-8, plus 9e-16 times the rate), which leaves the price, for a fixed
+rate of 0 or more, within eps * N * P(0, s) * L * (1 + 2 * eps * L) of
+the exact value: N the nominal, P(0, s) the curve's discount factor to
+s, L the years from s to the swap's last flow in the curve's day count.
+That is 1e-8 of the nominal discounted to s per year of L, 3e-7 of the
+nominal on a 30-year swap with positive rates. Payer minus receiver
+misses the swap's value by no more. docs/options-and-volatility.md
+derives the bound and gives it for a negative fixed rate.
+
+Where a negative fixed coupon is paid after the floating leg's last
+accrual end, the coupon bond crosses the nominal a second time, at a
+short rate far below, and the price leaves out the payer's value below
+that rate (the receiver's price is as much lower: it counts its negative
+swap value there). A 1Y x 10Y payer at -0.5% on a flat -0.5% curve
+(a = 0.03, sigma = 0.005), its annual 30/360 leg ending two days after
+its 6M Euribor leg, crosses again at a short rate of -1306.2 and leaves
+out less than 1e-300 of the nominal. With both crossings within the
+solve's range, -10 to 10, valuing fails ("root not bracketed");
+docs/options-and-volatility.md says what the price is with the second
+alone in it.
 
 The tree engine values another swap where the fixed leg starts before
 the exercise: it enters only the coupons of periods starting on or after

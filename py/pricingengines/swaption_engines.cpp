@@ -218,7 +218,8 @@ January 2025, both to 17 January 2030, exercised on 15 January 2025, is
 0.016883 here at 800 steps and 0.0101654130116 by Jamshidian. That engine
 prices a European on the swap's own dates, exact on the model's curve to
 its solve, wherever its floating leg starts on or after the exercise and
-no later than the first fixed payment. See
+no later than the first fixed payment and no negative fixed coupon is
+paid after the floating leg's last accrual end. See
 docs/options-and-volatility.md.
 
 Args:

@@ -1,9 +1,10 @@
 """Hull-White European swaptions integrated here, for the Jamshidian engine's tests, and the bound its solve leaves.
 
 The reference is Hull-White's bond price at the exercise as a function of the model's Gaussian factor, integrated
-over that factor's law under the exercise's forward measure by Gauss-Legendre on each side of the payoff's kink,
-with the floating leg at par over its own accrual span (the engine's stated assumption). It shares nothing with the
-engine but the curve's discount factors.
+over that factor's law under the exercise's forward measure by Gauss-Legendre between the payoff's kinks, with the
+floating leg at par over its own accrual span (the engine's stated assumption). The kinks are every root of the swap's
+value at the exercise, found over the whole line: two where a negative fixed coupon is paid after the floating leg's
+end. It shares nothing with the engine but the curve's discount factors.
 """
 import math
 
@@ -47,10 +48,16 @@ class Reference:
         return (self.discount(pay) / self.discount(exercise)
                 * np.exp(0.5 * (v(t, u) - v(0.0, u) + v(0.0, t)) - self.b(t, u) * x))
 
-    def expectation(self, exercise, f, kink=None, nodes=200, width=12.0):
-        """E[f(x)] for the factor at the exercise, split at `kink`."""
+    def expectation(self, exercise, f, kinks=(), nodes=200, width=12.0, below=None, reach=0.0):
+        """E[f(x)] for the factor at the exercise over `width` standard deviations either side of its mean, reaching
+        `reach` further down, split at the `kinks` within (over x < `below` alone where given)."""
         mean, std = self.factor_law(exercise)
-        edges = [mean - width * std] + ([kink] if kink is not None else []) + [mean + width * std]
+        low, high = mean - width * std - reach, mean + width * std
+        if below is not None:
+            high = min(high, below)
+        if low >= high:
+            return 0.0
+        edges = [low] + sorted(k for k in kinks if low < k < high) + [high]
         z, w = np.polynomial.legendre.leggauss(nodes)
         total = 0.0
         for low, high in zip(edges, edges[1:]):
@@ -71,39 +78,122 @@ class Reference:
 
         return swap
 
+    def coupon_bond_terms(self, exercise, start, end, fixed_flows, nominal):
+        """g(x) - N as sum_j a_j e^(-beta_j x), by increasing beta_j: g the fixed flows and the nominal repaid at `end`,
+        each discounted to `start` at the exercise, K_i(x) = K_i(0) e^(-(B(T, t_i) - B(T, s)) x). Flows on one date
+        are merged, a flow on `start` into the constant -N; terms are (beta, log |a|, sign of a)."""
+        t, s = self.t(exercise), self.t(start)
+        merged = {0.0: -nominal}
+        for pay, amount in list(fixed_flows) + [(end, nominal)]:
+            beta = self.b(t, self.t(pay)) - self.b(t, s)
+            strike = float(self.bond(exercise, pay, 0.0) / self.bond(exercise, start, 0.0))
+            merged[beta] = merged.get(beta, 0.0) + amount * strike
+        return [(beta, math.log(abs(a)), math.copysign(1.0, a)) for beta, a in sorted(merged.items()) if a != 0.0]
+
+    def sign_changes(self, exercise, start, end, fixed_flows, nominal):
+        """The sign changes of g - N's coefficients: by Descartes' rule for sums of exponentials, its real roots number
+        at most these, and as many less an even number."""
+        signs = [sign for _, _, sign in self.coupon_bond_terms(exercise, start, end, fixed_flows, nominal)]
+        return sum(a != b for a, b in zip(signs, signs[1:]))
+
+    def critical_factors(self, exercise, start, end, fixed_flows, nominal, points=100001):
+        """Every factor at which the payer swap is worth nothing at the exercise, increasing; complete where as many
+        as sign_changes (callers check). Each root lies where no term of g - N outweighs the others together: past
+        the bounds below, the first term (x high) or the last (x low) outweighs the rest term by term."""
+        terms = self.coupon_bond_terms(exercise, start, end, fixed_flows, nominal)
+        if len(terms) < 2:
+            return []
+        others = len(terms) - 1
+        (first_beta, first, _), (last_beta, last, _) = terms[0], terms[-1]
+        high = max((math.log(others) + log_a - first) / (beta - first_beta) for beta, log_a, _ in terms[1:])
+        low = min((last - math.log(others) - log_a) / (last_beta - beta) for beta, log_a, _ in terms[:-1])
+        betas, logs, signs = (np.array(column) for column in zip(*terms))
+
+        def scaled(x):
+            # g - N over its largest term's size: its sign, with nothing overflowing far out
+            w = logs[:, None] - betas[:, None] * np.atleast_1d(x)[None, :]
+            return np.sum(signs[:, None] * np.exp(w - w.max(axis=0)), axis=0)
+
+        grid = np.linspace(low - 1.0, high + 1.0, points)
+        positive = scaled(grid) > 0.0
+        roots = []
+        for i in np.nonzero(positive[:-1] != positive[1:])[0]:
+            a, b = grid[i], grid[i + 1]
+            for _ in range(200):
+                mid = 0.5 * (a + b)
+                a, b = (mid, b) if (scaled(mid)[0] > 0.0) == positive[i] else (a, mid)
+            roots.append(0.5 * (a + b))
+        return roots
+
     def critical_factor(self, exercise, start, end, fixed_flows, nominal):
-        """The factor at which the payer swap is worth nothing at the exercise (None past 12 standard deviations)."""
-        swap = self.forward_swap(exercise, start, end, fixed_flows, nominal)
-        mean, std = self.factor_law(exercise)
-        low, high = mean - 12.0 * std, mean + 12.0 * std
-        rising = swap(np.array(high)) > swap(np.array(low))
-        if (swap(np.array(low)) > 0.0) == (swap(np.array(high)) > 0.0):
-            return None
-        for _ in range(200):
-            mid = 0.5 * (low + high)
-            low, high = (mid, high) if (swap(np.array(mid)) < 0.0) == rising else (low, mid)
-        return 0.5 * (low + high)
+        """The engine's critical factor: the highest root, above which the payer swap is worth more than nothing
+        (None without a root)."""
+        roots = self.critical_factors(exercise, start, end, fixed_flows, nominal)
+        return roots[-1] if roots else None
+
+    def short_rate(self, exercise, x):
+        """The short rate at the exercise for factor x: x + f(0, T) + (sigma / a)^2 (1 - e^(-a T))^2 / 2, the
+        instantaneous forward f(0, T) from the curve's discount factors."""
+        a, sigma, t, h = self.a, self.sigma, self.t(exercise), 1e-4
+        forward = -(math.log(self.curve.discount(t + h)) - math.log(self.curve.discount(t - h))) / (2.0 * h)
+        return x + forward + 0.5 * (sigma / a) ** 2 * (1.0 - math.exp(-a * t)) ** 2
+
+    def reach(self, exercise, fixed_flows, end):
+        """How far below the factor's mean a bond's weight moves its mass: B(T, t) v, v the factor's variance, for the
+        last flow (B grows with t)."""
+        t, last = self.t(exercise), max(self.t(pay) for pay, _ in list(fixed_flows) + [(end, 0.0)])
+        return self.b(t, last) * self.factor_law(exercise)[1] ** 2
 
     def swaption(self, exercise, start, end, fixed_flows, nominal, payer):
         """The swaption on the floating leg at par over [start, end] against `fixed_flows` (pay date, amount)."""
         swap = self.forward_swap(exercise, start, end, fixed_flows, nominal)
-        kink = self.critical_factor(exercise, start, end, fixed_flows, nominal)
+        kinks = self.critical_factors(exercise, start, end, fixed_flows, nominal)
         sign = 1.0 if payer else -1.0
-        return self.discount(exercise) * self.expectation(exercise, lambda x: np.maximum(sign * swap(x), 0.0), kink)
+        payoff = lambda x: np.maximum(sign * swap(x), 0.0)
+        return self.discount(exercise) * self.expectation(exercise, payoff, kinks,
+                                                          reach=self.reach(exercise, fixed_flows, end))
+
+    def below_second_root(self, exercise, start, end, fixed_flows, nominal):
+        """The payer swap's value at the exercise (N P(T, s) less the coupon bond) over the factors below the lower of
+        two roots, integrated and discounted: the payer's value there (0.0 with one root or none)."""
+        roots = self.critical_factors(exercise, start, end, fixed_flows, nominal)
+        if len(roots) < 2:
+            return 0.0
+        swap = self.forward_swap(exercise, start, end, fixed_flows, nominal)
+        return self.discount(exercise) * self.expectation(exercise, swap, below=roots[0],
+                                                          reach=self.reach(exercise, fixed_flows, end))
+
+    def below_second_root_closed_form(self, exercise, start, end, fixed_flows, nominal):
+        """The same in closed form, and log10 of a bound on its size: N P(0, s) Phi(d_s) - sum c_i P(0, t_i) Phi(d_i),
+        d_u = (x2 - m + B(T, u) v) / sqrt(v), the factor's law N(m, v) under the exercise's forward measure, as
+        E[P(T, u) 1{x < x2}] = P(0, u) / P(0, T) Phi(d_u); the bound, (N P(0, s) + sum |c_i| P(0, t_i)) times Mills'
+        phi(d) / |d| at the largest d, holds where Phi underflows."""
+        x2 = self.critical_factors(exercise, start, end, fixed_flows, nominal)[0]
+        mean, std = self.factor_law(exercise)
+        t = self.t(exercise)
+        flows = [(start, -nominal)] + list(fixed_flows) + [(end, nominal)]
+        d = [(x2 - mean + self.b(t, self.t(pay)) * std * std) / std for pay, _ in flows]
+        value = -sum(amount * self.discount(pay) * 0.5 * math.erfc(-di / math.sqrt(2.0))
+                     for (pay, amount), di in zip(flows, d))
+        size = sum(abs(amount) * self.discount(pay) for pay, amount in flows)
+        top = max(d)
+        mills = -0.5 * top * top - math.log(-top * math.sqrt(2.0 * math.pi)) if top < 0.0 else 0.0
+        return value, math.log10(size) + min(mills, 0.0) / math.log(10.0)
 
     def swap_value(self, start, end, fixed_flows, nominal):
         """The payer swap today: the floating leg at par less the fixed flows."""
         return nominal * (self.discount(start) - self.discount(end)) - sum(
             amount * self.discount(pay) for pay, amount in fixed_flows)
 
-    def solve_bound(self, exercise, start, end, fixed_flows, nominal):
+    def solve_bound(self, exercise, start, end, fixed_flows, nominal, x=None):
         """What the engine's solve can leave in its price, and in payer less receiver against the swap's value:
         P(0, s) eps sum |c_i| K_i (B(T, t_i) - B(T, s)) e^(eps D), the flows c_i at t_i being the fixed ones and the
-        nominal at the floating leg's end, K_i their strikes P(T, t_i) / P(T, s) at the critical rate, D the largest
+        nominal at the floating leg's end, K_i their strikes P(T, t_i) / P(T, s) at the critical rate (at the factor
+        `x` where given: the root the solve takes where it is not the highest), D the largest
         B(T, t_i) - B(T, s) and eps the solve's accuracy. Each strike moves by at most K_i (B(T, t_i) - B(T, s)) eps
         e^(eps D), and a bond option by at most P(0, s) per unit of its strike."""
         t, s = self.t(exercise), self.t(start)
-        x = self.critical_factor(exercise, start, end, fixed_flows, nominal)
+        x = self.critical_factor(exercise, start, end, fixed_flows, nominal) if x is None else x
         flows = list(fixed_flows) + [(end, nominal)]
         spread = max(self.b(t, self.t(pay)) - self.b(t, s) for pay, _ in flows)
         slope = sum(abs(amount) * float(self.bond(exercise, pay, x) / self.bond(exercise, start, x))
