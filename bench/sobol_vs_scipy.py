@@ -24,7 +24,18 @@ dimension where either check fails, or whose SciPy call raises while timed,
 gets no ratio and the run goes on. SciPy is a benchmark peer only and is never
 needed by the tests.
 
+Each call returns a new array of about 8 MB, and what its memory costs
+depends on the allocator's state. --allocator kept (the default) keeps the
+memory a call frees for the next (benchkit.keep_freed_memory), so that each
+call finds the memory its previous one freed; --allocator default leaves glibc's own
+state, in which a call whose memory glibc has returned to the system faults
+its pages in afresh: whether it has depends on the blocks the process
+allocated and freed before, the command's own checks among them, so that
+figures in this state move from run to run by more than the load's share.
+The command prints the state.
+
 usage: bench/.peers/bin/python bench/sobol_vs_scipy.py [--build DIR] [--repeat 15]
+       [--allocator kept|default]
 """
 
 import argparse
@@ -36,8 +47,9 @@ import numpy as np
 from scipy.stats import qmc
 
 import benchkit
-from benchkit import (PeerFailed, add_build_argument, alternate_best, check_all, check_timed, exit_status,
-                      call_peer_checked, check_same_values, last_results, ratio_text, timed_peer, use_build_from_argv)
+from benchkit import (PeerFailed, add_allocator_argument, add_build_argument, alternate_best, check_all, check_timed,
+                      exit_status, call_peer_checked, check_same_values, last_results, ratio_text, set_allocator,
+                      timed_peer, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -84,7 +96,9 @@ def main():
     parser = argparse.ArgumentParser()
     add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=15)
+    add_allocator_argument(parser)
     args = parser.parse_args()
+    allocator = set_allocator(args.allocator)
     # SciPy warns about batches that are not powers of two; the points are
     # the same either way.
     warnings.filterwarnings("ignore", category=UserWarning)
@@ -101,6 +115,9 @@ def main():
             rows.append(f"{d:>5} {n:>8}  {'-':>14} {'-':>15} {ratio_text(None, None, label=label):>12}  no ratio: "
                         "its check failed")
             continue
+        # let go before the timing, as a user's loop holds no arrays of the points' size: in glibc's default state,
+        # arrays held across it move where the timed calls' memory comes from
+        del got, expected
         try:
             ((our_make, our_draw), (sp_make, sp_draw)), (our_points, sp_points) = best_times(
                 [(lambda: ours(d), lambda g: g.next_sequences(n)),
@@ -123,6 +140,7 @@ def main():
         ratio = ratio_text(sp_draw, our_draw, label=label)
         rows.append(f"{d:>5} {n:>8}  {ours_rate:>14.1f} {scipy_rate:>15.1f} {ratio:>12}"
                     f"  {our_make * 1e3:>13.3f} {sp_make * 1e3:>14.3f}")
+    print(allocator)
     for line in checks:
         print(line)
     print()
