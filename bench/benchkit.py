@@ -343,7 +343,16 @@ class Same:
     returning one reused output cannot change them."""
 
     def __init__(self, reference, *others):
-        self.references = (reference, *others)
+        self.references, self.digests = (reference, *others), ()
+
+    @classmethod
+    def by_digest(cls, reference):
+        """Held to the digest (digest()) of the untimed, checked result alone, so that the command can let the
+        result go before the timing (a large array a user's loop would not hold): a timed result that differs is
+        named by its round and call, without the values that differ."""
+        held = cls.__new__(cls)
+        held.references, held.digests = (), (digest(reference),)
+        return held
 
 
 class Checked:
@@ -453,6 +462,12 @@ class _Side:
 
     def _fault(self, value, where, round_, call):
         held = self.held
+        if isinstance(held, Same) and held.digests:
+            if digest(value) in held.digests:
+                return None
+            return (f"{where} differs from its untimed, checked call (held by its digest: the command let the call's "
+                    "result go before the timing)", "bit for bit its untimed, checked call",
+                    f"differs in round {round_}, call {call}")
         if isinstance(held, Same):
             return None if any(_same(r, value) for r in self.references) else self._differs(value, where, round_,
                                                                                            call)
@@ -499,8 +514,8 @@ class _Side:
     def said(self):
         """What was checked of the side's timed calls, in words, for the line of a timing that passed."""
         if isinstance(self.held, Same):
-            alike = "its untimed, checked call" if len(self.references) == 1 else \
-                f"one of its {len(self.references)} untimed, checked calls"
+            held = len(self.references) + len(self.held.digests)
+            alike = "its untimed, checked call" if held == 1 else f"one of its {held} untimed, checked calls"
             return f"{self.name}'s {self.calls} timed calls each bit for bit {alike}"
         if isinstance(self.held, Draws):
             return f"{self.name}'s {self.calls} timed calls each checked as it returned (no two alike, none an " \

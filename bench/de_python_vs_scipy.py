@@ -3,15 +3,20 @@
 orvane.optimize.minimize(..., method="Differential-Evolution") on a Python
 objective (a NumPy function of one point, called once per point) against
 scipy.optimize.differential_evolution on the same function vectorised (one
-NumPy call per generation, vectorized=True, updating="deferred"): Rosenbrock
-and Rastrigin in 2, 5 and 10 dimensions, each side on one seed (--seed), the
-same settings: population 15 per coordinate, rand/1/bin with F = 0.8 and
-CR = 0.9, the start point in the first population, a fixed budget of 100,
-300 and 600 generations (tolerances 0, no polishing), so that both evaluate
-the objective equally often. The two sides draw from their own generators:
-they search alike but not along the same points, and where the budget ends
-before the minimum (Rastrigin in 5 and 10 dimensions) they stop at
-different values, which the table gives.
+NumPy call per generation, vectorized=True, updating="deferred"), SciPy's
+fastest road: Rosenbrock and Rastrigin in 2, 5 and 10 dimensions, each side
+on one seed (--seed), the same settings: population 15 per coordinate,
+rand/1/bin with F = 0.8 and CR = 0.9, the start point in the first
+population, a fixed budget of 100, 300 and 600 generations (tolerances 0, no
+polishing), so that both evaluate the objective equally often. With
+--scipy-objective scalar, SciPy is handed the same function as orvane, as it
+comes: called once a point, each trial replacing its target at once
+(vectorized=False, updating="immediate", SciPy's defaults for both). The two
+sides draw from their own generators: they search alike but not along the
+same points, and where the budget ends before the minimum they stop at
+different values, which the table gives (on seed 1, vectorised: neither
+side reaches it in Rastrigin 5 and 10 and Rosenbrock 10, SciPy not in
+Rosenbrock 5).
 
 Each side's time is its best over --repeat rounds, the two alternating round
 by round (the order reversed every other round); the ratio is SciPy's time
@@ -34,6 +39,7 @@ timed: ...; no ratio`), gets no ratio; the run goes on and the command
 exits 1.
 
 usage: bench/.peers/bin/python bench/de_python_vs_scipy.py [--build DIR] [--seed 1] [--repeat 5]
+       [--scipy-objective vectorised|scalar]
 """
 
 import argparse
@@ -63,9 +69,12 @@ SOLVED = 1e-6  # a final value below this reaches the minimum (0 for both)
 class Problem:
     """One problem: its figure's label, objective, dimension, generations, box and start, and each side's call."""
 
-    def __init__(self, name, dim, seed):
+    def __init__(self, name, dim, seed, scipy_objective="vectorised"):
         self.fun, low, high, start = FUNCTIONS[name]
-        self.label, self.dim, self.generations = f"{name} {dim}", dim, GENERATIONS[dim]
+        self.vectorised = scipy_objective == "vectorised"
+        # the scalar road's figures under labels of their own, apart from the page's
+        road = "" if self.vectorised else ", SciPy scalar"
+        self.label, self.dim, self.generations = f"{name} {dim}{road}", dim, GENERATIONS[dim]
         self.bounds, self.x0 = [(low, high)] * dim, np.full(dim, start)
         self.seed = seed
         self.points = POPULATION * dim * (self.generations + 1)  # the budget, in objective evaluations
@@ -86,7 +95,8 @@ class Problem:
         result = differential_evolution(objective, self.bounds, strategy="rand1bin", mutation=0.8,
                                         recombination=0.9, popsize=POPULATION, maxiter=self.generations, tol=0.0,
                                         atol=0.0, polish=False, init="random", rng=self.seed, x0=self.x0,
-                                        vectorized=True, updating="deferred")
+                                        vectorized=self.vectorised,
+                                        updating="deferred" if self.vectorised else "immediate")
         return result, counted
 
 
@@ -151,32 +161,39 @@ def main():
     add_build_argument(parser)
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--scipy-objective", choices=("vectorised", "scalar"), default="vectorised",
+                        help="vectorised: SciPy calls the objective once a generation on the whole population, "
+                             "updating deferred (its fastest road; the page's figures); scalar: once a point, as "
+                             "orvane does, updating immediate (SciPy's defaults)")
     args = parser.parse_args()
-    problems = [Problem(name, dim, args.seed) for name in ("Rosenbrock", "Rastrigin") for dim in GENERATIONS]
+    problems = [Problem(name, dim, args.seed, args.scipy_objective) for name in ("Rosenbrock", "Rastrigin")
+                for dim in GENERATIONS]
     rows = [(p, *compare(p, args.repeat)) for p in problems]
     print()
     print(f"seed {args.seed}, best of {args.repeat} rounds, the sides alternating; ratio = scipy / orvane "
           "(above 1: orvane faster)")
-    header = (f"{'problem':<14}{'generations':>12}{'evaluations':>12}{'orvane f':>13}{'scipy f':>13}"
+    width = max(14, 2 + max(len(p.label) for p in problems))
+    header = (f"{'problem':<{width}}{'generations':>12}{'evaluations':>12}{'orvane f':>13}{'scipy f':>13}"
               f"{'orvane ms':>11}{'scipy ms':>11}{'ratio':>9}")
     print(header)
     print("-" * len(header))
     for p, ours, theirs, our_time, their_time, why in rows:
         ratio = ratio_text(their_time, our_time, label=p.label)
         if why:
-            print(f"{p.label:<14}{p.generations:>12}{ours['evaluations']:>12}{ours['value']:>13.3e}"
+            print(f"{p.label:<{width}}{p.generations:>12}{ours['evaluations']:>12}{ours['value']:>13.3e}"
                   f"{theirs['value']:>13.3e}{'-':>11}{'-':>11}{ratio:>9}  no ratio: {why}")
             continue
         solved = [v["value"] < SOLVED for v in (ours, theirs)]
         note = "" if all(solved) else "  (the budget ends before the minimum: " + (
             "neither side reaches it)" if not any(solved) else
             f"only {'orvane' if solved[0] else 'SciPy'} reaches it)")
-        print(f"{p.label:<14}{p.generations:>12}{ours['evaluations']:>12}{ours['value']:>13.3e}"
+        print(f"{p.label:<{width}}{p.generations:>12}{ours['evaluations']:>12}{ours['value']:>13.3e}"
               f"{theirs['value']:>13.3e}{our_time * 1e3:>11.2f}{their_time * 1e3:>11.2f}{ratio:>9}{note}")
     print()
-    print("differs: orvane calls the Python objective once per point; SciPy calls it once per generation on the "
-          "whole population (vectorised NumPy); each side draws from its own generator, so that the two search "
-          "along other points")
+    scipy_calls = ("once per generation on the whole population (vectorised NumPy)" if args.scipy_objective ==
+                   "vectorised" else "once per point too, each trial replacing its target at once")
+    print(f"differs: orvane calls the Python objective once per point; SciPy calls it {scipy_calls}; each side "
+          "draws from its own generator, so that the two search along other points")
     return 0
 
 

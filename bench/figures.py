@@ -329,19 +329,19 @@ PAGE_FIGURES = {
 # The numbers of docs/benchmarks.md's prose that no command measures, in the page's order (prose_numbers): the
 # inputs of its comparisons (sizes, counts of quotes, steps), their settings, and the first build's example, said
 # once as one run's. `page` and the page's test hold the prose to this list, so that a changed number fails.
-PAGE_NUMBERS = ['8', '5', '8', '3.11.7', '2.3.5', '1.16.3', '1.1.2', '0.8.3', '9.0.0', '1', '1', '32', '1', '2', '10',
-                '20', '8', '6', '10', '50', '2', '5', '10', '2', '5', '10', '2', '5', '10', '2', '5', '10', '2', '5',
-                '10', '2', '5', '10', '1', '0.7', '2', '5', '2', '5', '10', '10', '2', '20', '1', '10', '100', '1000',
-                '10', '7', '53', '32', '1', '100', '19937', '1', '10,000', '252', '10', '0.3', '1,000', '252', '15',
-                '5', '5', '15', '0.8', '0.9', '1', '5', '1', '5', '10', '10', '5', '5', '3', '3', '15', '10', '1',
-                '10', '6', '5', '10', '0.13', '10', '1', '5', '100', '100', '500', '1000', '2000', '10', '100', '100',
-                '200', '200', '800', '800', '64', '100,000', '20,000', '50', '15', '252', '10,000', '34', '10', '6',
-                '0', '1,1', '2,500', '100,000', '1,1', '1', '500', '10', '1', '300', '5', '0.5', '300', '150', '0.3',
-                '20', '60', '3', '30', '90', '2', '4', '5', '20', '21', '60', '61', '240', '6', '50', '25', '0.001',
-                '35', '59', '13', '0', '1', '90', '61', '240', '13', '10', '240', '1e300', '120', '1,1', '5', '2,500',
-                '1,1', '0.02', '0.08', '0.9', '100,000', '1,1', '2,500', '100,000', '90', '90', '0', '100,000', '90',
-                '90', '2,000', '100,000', '2,000', '2.5', '10', '2.5', '1.2', '1.2', '1.1', '100,000', '100,000',
-                '100,000', '2,000', '90', '0', '90', '90', '1e-8', '0', '100,000', '460', '553', '17', '84']
+PAGE_NUMBERS = ['8', '5', '8', '3.11.7', '2.3.5', '1.16.3', '1.1.2', '0.8.3', '9.0.0', '85', '167', '1', '1', '32', '1',
+                '2', '10', '20', '8', '6', '10', '50', '2', '5', '10', '2', '5', '10', '2', '5', '10', '2', '5', '10',
+                '2', '5', '10', '2', '5', '10', '1', '0.7', '2', '5', '2', '5', '10', '10', '2', '20', '1', '10', '100',
+                '1000', '10', '7', '53', '32', '1', '100', '19937', '1', '10,000', '252', '10', '0.3', '1,000', '252',
+                '15', '5', '5', '15', '0.8', '0.9', '1', '5', '1', '5', '10', '10', '5', '5', '3', '10', '1000', '1',
+                '3', '15', '10', '1', '10', '6', '5', '10', '0.13', '10', '1', '5', '100', '100', '500', '1000', '2000',
+                '10', '100', '100', '200', '200', '800', '800', '64', '100,000', '20,000', '50', '15', '252', '10,000',
+                '34', '10', '6', '0', '1,1', '2,500', '100,000', '1,1', '1', '500', '10', '1', '300', '5', '0.5', '300',
+                '150', '0.3', '20', '60', '3', '30', '90', '2', '4', '5', '20', '21', '60', '61', '240', '6', '50',
+                '25', '0.001', '35', '59', '13', '0', '1', '90', '61', '240', '13', '10', '240', '1e300', '120', '1,1',
+                '5', '2,500', '1,1', '0.02', '0.08', '0.9', '100,000', '1,1', '2,500', '100,000', '90', '90', '0',
+                '100,000', '90', '90', '2,000', '100,000', '2,000', '2.5', '10', '2.5', '1.2', '1.2', '1.1', '100,000',
+                '100,000', '100,000', '2,000', '90', '0', '90', '90', '1e-8', '0', '100,000', '460', '553', '17', '84']
 
 
 def steps_of(name, out, core):
@@ -664,9 +664,10 @@ _NUMBER = re.compile(r"\d+(?:[.,]\d+)*(?:e-?\d+)?")
 
 
 def generated_texts(stated, saved, windows_file):
-    """The page's texts made from the saved files: the summary table's lines, the windows' sentences, the sweeps'
-    spread and what the harness adds, each of which the page holds verbatim (its line breaks aside)."""
-    return [*summary_rows(stated), other_processor_words(stated), sweep_spread_words_of(saved),
+    """The page's texts made from the saved files: the summary table's lines, the other processors' sentences, the
+    sweeps' spread and what the harness adds, each of which the page holds verbatim (its line breaks aside)."""
+    return [*summary_rows(stated, chart_runs(saved)), other_processor_words(stated), lognormal_words(stated),
+            sobol_state_words(), de_road_words(), sweep_spread_words_of(saved),
             harness_words(json.loads(HARNESS_COST.read_text(encoding="utf-8")))]
 
 
@@ -831,7 +832,9 @@ SUMMARY = [
      "one whole search, each side's defaults, in 2 and 5 dimensions",
      f"{_DE}; other evaluation counts; in 10 dimensions SciPy reaches the minimum on more seeds: no ratio there",
      [("global_vs_scipy", f"{f} {d} own rule, SciPy defaults") for f in ("Rastrigin", "Rosenbrock") for d in (2, 5)]),
-    ("scipy-and-numpy", "Sobol points", "SciPy `qmc.Sobol`", "about 2^20 coordinates, dimension 1 to 1000",
+    ("scipy-and-numpy", "Sobol points", "SciPy `qmc.Sobol`",
+     "about 2^20 coordinates, dimension 1 to 1000, glibc's allocator in its default state, the heap as the "
+     "command's checks left it",
      "none: the same points", [("sobol_vs_scipy", f"dimension {d}") for d in (1, 10, 100, 1000)]),
     ("scipy-and-numpy", "pseudo-random draws in a batch", "NumPy", "10^7 uniforms or Gaussians, or Gaussian sequences",
      "doubles from 32 bits against NumPy's 53; the sequences' Gaussians by two methods",
@@ -891,11 +894,12 @@ SUMMARY = [
      "each weights the options by its own formula", [("gjr_variance_vs_peers", "var repl")]),
     ("ta-lib-and-arch", "chart indicators, outputs read back", "TA-Lib",
      "9 indicators on 10^6 bars, memory a call frees kept for the next (glibc's default state: {default})",
-     "orvane checks every bar and copies each output into a new array; its Bollinger bands recompute each window",
+     "orvane checks every bar and copies each output into a new array; its Bollinger bands recompute each "
+     "window{either}",
      [("chart_vs_talib", f"{i} with outputs") for i in CHART_INDICATORS]),
     ("ta-lib-and-arch", "chart indicators, the call alone", "TA-Lib",
      "9 indicators on 10^6 bars, memory a call frees kept for the next (glibc's default state: {default})",
-     "orvane checks every bar; its Bollinger bands recompute each window",
+     "orvane checks every bar; its Bollinger bands recompute each window{either}",
      [("chart_vs_talib", f"{i} call alone") for i in CHART_INDICATORS]),
     ("ta-lib-and-arch", "a GARCH(1,1) fit", "arch", "2,500 and 100,000 returns, wall time",
      "two fits, each from its own backcast to its own stop",
@@ -933,8 +937,9 @@ def _said(low, high, figure, outward=False):
 DEFAULT_STATE = "chart_vs_talib_default"  # the chart command in glibc's default allocator state
 
 
-def summary_rows(stated):
-    """The lines of the page's summary table from the stated figures (a key missing from them is an error)."""
+def summary_rows(stated, runs=None):
+    """The lines of the page's summary table from the stated figures (a key missing from them is an error); a row
+    whose "what differs" holds {either} says there its indicators near parity, from `runs` (chart_runs)."""
     lines = ["| comparison | peer | what is timed | what differs | orvane (typical) | range over runs | |",
              "| --- | --- | --- | --- | --- | --- | --- |"]
     for anchor, comparison, peer, timed, differs, keys in SUMMARY:
@@ -949,6 +954,8 @@ def summary_rows(stated):
             timed = timed.replace("{default}", _said(min((stated[k][1] for k in other), key=_speed),
                                                      max((stated[k][2] for k in other), key=_speed),
                                                      lambda x: _plain(x, 2), outward=True) + " over runs")
+        if "{either}" in differs:
+            differs = differs.replace("{either}", either_way_words(keys, runs))
         lines.append(f"| {comparison} | {peer} | {timed} | {differs} | {typical} | {spread} | [detail](#{anchor}) |")
     return lines
 
@@ -1040,6 +1047,176 @@ def other_processor_words(stated, folder=OTHER_PROCESSOR):
             f"command pinned to one core as here, put within this page's ranges {'; '.join(said)}. Each "
             f"comparison's figures there against their typical values here (above 0, orvane relatively faster "
             f"there), where one moved by a quarter or more: {moves or 'none'}. {kept}")
+
+
+# ---- machines of other kinds, run beside the page's: bench/runs/ ----------------------------------------------
+# The runs of two more Intel Xeons, each folder with a README saying how they were made: the third processor's (a
+# copy of runs made elsewhere) and this Xeon's. The page's sentences on the lognormal paths' harness, the Sobol
+# points' allocator states, the Python differential evolution's scalar road and the chart indicators near parity
+# are made from them here.
+
+RUNS = ROOT / "bench" / "runs"
+THIRD_PROCESSOR = RUNS / "third-processor"  # `lscpu`: Intel Xeon, family 6 model 167
+THIS_XEON = RUNS / "xeon-6-85"  # `lscpu`: Intel Xeon, family 6 model 85
+THIS_XEON_NAME = "an Intel Xeon of family 6 model 85"
+
+# simulate_vs_numpy.py with the harness of the other processor's runs (commit 36da2587) and today's, the same module,
+# alternating: (machine, folder, today's outputs, the old harness's outputs), each a glob in the folder
+LOGNORMAL_RUNS = [
+    ("an Intel Xeon of family 6 model 167", THIRD_PROCESSOR, "new_simulate*.txt", "old_simulate*.txt"),
+    (THIS_XEON_NAME, THIS_XEON / "lognormal-harness", "harness-8bf21a49.*.txt", "harness-36da2587.*.txt"),
+]
+LOGNORMAL_CASES = (("gbm, 1 asset", "one asset"), ("gbm, 10 assets", "ten"))
+_SIMULATE_RATIO = re.compile(r"^(gbm, \d+ assets?)\b.*ratio numpy / orvane\s+(\S+)\s*$", re.M)
+
+
+def simulate_ratios(text):
+    """{case: ratio} of one simulate_vs_numpy.py output ("gbm, 1 asset": 1.43)."""
+    return {case: float(r) for case, r in _SIMULATE_RATIO.findall(text)}
+
+
+def _outputs(folder, pattern):
+    """The files of `folder` matching `pattern`, run 10 after run 9."""
+    return sorted(folder.glob(pattern), key=lambda p: [int(t) if t.isdigit() else t for t in re.split(r"(\d+)",
+                                                                                                     p.name)])
+
+
+def _load_words(folder):
+    """"at a load average of 2.4 to 3.4" from a folder's runs.jsonl ("load not recorded" without one)."""
+    path = folder / "runs.jsonl"
+    if not path.exists():
+        return "load not recorded"
+    loads = [r[k] for line in path.read_text(encoding="utf-8").splitlines() if line.strip()
+             for r in [json.loads(line)] for k in ("load_before", "load_after")]
+    return f"at a load average of {_span([round(min(loads), 1), round(max(loads), 1)])}"
+
+
+def _median_ratio(paths, case):
+    return statistics.median(simulate_ratios(p.read_text(encoding="utf-8"))[case] for p in paths)
+
+
+def _moves(pairs):
+    return " and ".join(f"{b / a - 1.0:+.0%}" for a, b in pairs)
+
+
+def lognormal_words(stated, runs=LOGNORMAL_RUNS):
+    """The page's sentences on what moved the lognormal paths' figures on other processors: each machine's figures
+    with the old harness and today's (the median of its runs), then the harness's move and the processor's (today's
+    harness there against the page's typical values)."""
+    machines, harness, processor, harness_moves, moved = [], [], [], [], []
+    page = [stated[("simulate_vs_numpy", case)][0] for case, _ in LOGNORMAL_CASES]
+    for name, folder, today_glob, old_glob in runs:
+        today, old = _outputs(folder, today_glob), _outputs(folder, old_glob)
+        if not today or len(today) != len(old):
+            raise ValueError(f"{folder}: {len(today)} runs with today's harness, {len(old)} with the old one")
+        now = [_median_ratio(today, case) for case, _ in LOGNORMAL_CASES]
+        then = [_median_ratio(old, case) for case, _ in LOGNORMAL_CASES]
+        count = f"{len(today)} run{'' if len(today) == 1 else 's'} of each" + ("" if len(today) == 1 else ", medians")
+        cases = ", ".join(f"{words} {format_ratio(a)} and {format_ratio(b)}"
+                          for (_, words), a, b in zip(LOGNORMAL_CASES, then, now))
+        machines.append(f"on {name} ({count}, {_load_words(folder)}), {cases}")
+        harness.append(_moves(zip(now, then)))
+        processor.append(_moves(zip(page, now)))
+        harness_moves += [b / a - 1.0 for a, b in zip(now, then)]
+        moved += [b / a - 1.0 for a, b in zip(page, now)]
+    page_words = " and ".join(format_ratio(x) for x in page)
+    largest = {what: max(abs(m) for m in moves) for what, moves in (("harness", harness_moves), ("processor", moved))}
+    most = max(largest, key=largest.get)
+    ways = " and in either direction" if min(moved) < 0.0 < max(moved) else ""
+    return (f"Lognormal paths, timed side by side with the harness of those runs (commit 36da2587) and with the "
+            f"present one, with which this page's figures were made (the same module, alternating, at the same load), "
+            f"read, the old harness's figure first: {'; '.join(machines)}. The old harness moved them by "
+            f"{', '.join(harness)} (one asset and ten, machine by machine); the processor, the present harness there "
+            f"against this page's typical values ({page_words}), by {', '.join(processor)}: the {most} moved them "
+            f"most{ways}.")
+
+
+# sobol_vs_scipy.py in both allocator states, alternating: kept.K.txt and default.K.txt
+SOBOL_RUNS = THIS_XEON / "sobol"
+_SOBOL_ROW = re.compile(r"^\s+(\d+)\s+\d+\s+[\d.]+\s+[\d.]+\s+(\S+)\s", re.M)
+
+
+def sobol_ratios(text):
+    """{dimension: ratio} of one sobol_vs_scipy.py output."""
+    return {int(d): float(r) for d, r in _SOBOL_ROW.findall(text)}
+
+
+def sobol_state_words(folder=SOBOL_RUNS):
+    """The page's sentence on the Sobol figures in both allocator states on this Xeon: each dimension's lowest and
+    highest run in each state."""
+    said = []
+    for state, words in (("kept", "with memory kept"), ("default", "in glibc's default state")):
+        runs = [sobol_ratios(p.read_text(encoding="utf-8")) for p in _outputs(folder, f"{state}.*.txt")]
+        spans = [f"{format_ratio(min(r[d] for r in runs))} to {format_ratio(max(r[d] for r in runs))}"
+                 for d in sorted(runs[0])]
+        said.append((len(runs), ", ".join(spans[:-1]) + f" and {spans[-1]} {words}"))
+    counts = {n for n, _ in said}
+    return (f"On {THIS_XEON_NAME} ({_span([min(counts), max(counts)])} runs of each state, alternating, "
+            f"{_load_words(folder)}), dimension 1, 10, 100 and 1000 read {said[0][1]}, and {said[1][1]}.")
+
+
+# de_python_vs_scipy.py once on each road: vectorised.txt and scalar.txt
+DE_RUNS = THIS_XEON / "de"
+# a row of the table: problem, generations, evaluations, two final values, two times, the ratio
+_DE_ROW = re.compile(r"^(Rosenbrock|Rastrigin) (\d+)(?:, SciPy scalar)?\s+\d+\s+\d+(?:\s+\S+){4}\s+(\S+)", re.M)
+
+
+def de_ratios(text):
+    """{(function, dimension): ratio} of one de_python_vs_scipy.py output."""
+    return {(f, int(d)): float(r) for f, d, r in _DE_ROW.findall(text)}
+
+
+def de_road_words(folder=DE_RUNS):
+    """The page's sentence on the two roads of SciPy's differential evolution on this Xeon, one run of each."""
+    roads = {road: de_ratios((folder / f"{road}.txt").read_text(encoding="utf-8")) for road in ("vectorised", "scalar")}
+    said = []
+    for function in ("Rosenbrock", "Rastrigin"):
+        dims = sorted(d for f, d in roads["scalar"] if f == function)
+        figures_of = {road: ", ".join(format_ratio(roads[road][(function, d)]) for d in dims) for road in roads}
+        said.append(f"{function} in {', '.join(map(str, dims))} dimensions {figures_of['vectorised']} vectorised, "
+                    f"{figures_of['scalar']} scalar")
+    return (f"On {THIS_XEON_NAME} (one run of each road, {_load_words(folder)}): {'; '.join(said)}.")
+
+
+# the chart command's runs on every machine, both allocator states: the page's (its saved summary), the other
+# processor's windows, the third processor's runs and this Xeon's
+CHART_COMMANDS = ("chart_vs_talib", DEFAULT_STATE)
+CHART_MACHINES = "four machines (this page's and three Intel Xeons)"
+
+
+def chart_run_folders():
+    windows = sorted(p for p in OTHER_PROCESSOR.iterdir() if p.is_dir())
+    return ([f for w in windows for f in command_folders(w)]
+            + sorted(p for p in THIRD_PROCESSOR.iterdir() if p.is_dir()) + [THIS_XEON / "chart"])
+
+
+def chart_runs(saved):
+    """{(command, label): [ratio, ...]}: every run of the chart command's figures, in both allocator states, on the
+    page's machine (`saved`, the saved summary) and in the folders of chart_run_folders."""
+    out = {}
+    for key, entry in saved.items():
+        command, label = key.split("\t", 1)
+        if command in CHART_COMMANDS:
+            out.setdefault((command, label), []).extend(r for r in entry["values"].values() if r is not None)
+    for key, runs in gather(chart_run_folders()).items():
+        if key[0] in CHART_COMMANDS:
+            out.setdefault(key, []).extend(r for _, r in runs if r is not None)
+    return out
+
+
+def either_way_words(keys, runs):
+    """What a chart row adds on its indicators near parity: those whose runs (`runs`, chart_runs), in either
+    allocator state, lie on both sides of 1, each with its lowest and highest run ("" where none does)."""
+    said = []
+    for command, label in keys:
+        values = runs.get((command, label), []) + runs.get((DEFAULT_STATE, label), [])
+        if values and min(values) < 1.0 < max(values):
+            indicator = next(i for i in CHART_INDICATORS if label.startswith(f"{i} "))
+            said.append(f"{indicator} {_said(min(values), max(values), lambda x: _plain(x, 2), outward=True)}")
+    if not said:
+        return ""
+    return (f"; near parity, faster or slower by machine and run: {', '.join(said)} over the runs of "
+            f"{CHART_MACHINES}, both allocator states")
 
 
 # ---- windows: the ranges' runs and a further window read against them ------------------------------------------

@@ -18,13 +18,25 @@ for fewer than 2^30 points; a NaN is unequal to every point), and prints the
 outcome, `peer checked: ...` or `peer check failed: ...; no ratio`. Every
 timed call of each side, in every round, draws n points from a fresh
 generator: each must be bit for bit that side's untimed, checked points
-(SciPy's the first n of those it was checked on), held as it returns; each
+(SciPy's the first n of those it was checked on), compared by their digest as
+it returns, so that the checks' arrays are let go before the timing; each
 timed set-up must make a fresh generator of d dimensions. The lines begin
 "the timed calls' results:". A dimension where either check fails, or whose
-SciPy call raises while timed, gets no ratio and the run goes on. SciPy is a benchmark peer only and is never
-needed by the tests.
+SciPy call raises while timed, gets no ratio and the run goes on. SciPy is a
+benchmark peer only and is never needed by the tests.
+
+Each call returns a new array of about 8 MB, and what its memory costs
+depends on the allocator's state. --allocator kept (the default) keeps the
+memory a call frees for the next (benchkit.keep_freed_memory), so that each
+call finds the memory its previous one freed; --allocator default leaves
+glibc's own state, in which a call whose memory glibc has returned to the system faults
+its pages in afresh: whether it has depends on the blocks the process
+allocated and freed before, the command's own checks among them, so that
+figures in this state move from run to run by more than the load's share.
+The command prints the state.
 
 usage: bench/.peers/bin/python bench/sobol_vs_scipy.py [--build DIR] [--repeat 15]
+       [--allocator kept|default]
 """
 
 import argparse
@@ -35,8 +47,8 @@ import numpy as np
 from scipy.stats import qmc
 
 import benchkit
-from benchkit import (Same, add_build_argument, call_peer_checked, check_same_values, exit_status, ratio_text,
-                      time_sides, use_build_from_argv)
+from benchkit import (Same, add_allocator_argument, add_build_argument, call_peer_checked, check_same_values,
+                      exit_status, ratio_text, set_allocator, time_sides, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -60,11 +72,11 @@ def generator_state(generator):
     return (generator.d, generator.num_generated) if isinstance(generator, qmc.Sobol) else (generator.dimension(),)
 
 
-def best_times(label, sides, references, repeat):
+def best_times(label, sides, held, repeat):
     """A Timing of the sides' set-ups, then one of their draws. The set-ups are timed first, the sides alternating
     round by round, each making the generator one round of draws takes (each held to a fresh generator's state);
     the draws then, each on its own fresh generator, every timed call's points held bit for bit to the side's
-    untimed, checked points (`references`). None for the draws where a set-up failed."""
+    untimed, checked points (`held`, each side's Same). None for the draws where a set-up failed."""
     made = [[] for _ in sides]
     fresh = [generator_state(make()) for make, _ in sides]
 
@@ -85,7 +97,7 @@ def best_times(label, sides, references, repeat):
     def drawing(i):
         draw, gens = sides[i][1], made[i]
         return lambda: draw(gens.pop())
-    draws = time_sides([drawing(i) for i in range(len(sides))], repeat, held=[Same(r) for r in references],
+    draws = time_sides([drawing(i) for i in range(len(sides))], repeat, held=held,
                        label=label, names=["orvane", "SciPy"], peers={1})
     return setup, draws
 
@@ -94,7 +106,9 @@ def main():
     parser = argparse.ArgumentParser()
     add_build_argument(parser)
     parser.add_argument("--repeat", type=int, default=15)
+    add_allocator_argument(parser)
     args = parser.parse_args()
+    allocator = set_allocator(args.allocator)
     # SciPy warns about batches that are not powers of two; the points are
     # the same either way.
     warnings.filterwarnings("ignore", category=UserWarning)
@@ -111,9 +125,13 @@ def main():
             rows.append(f"{d:>5} {n:>8}  {'-':>14} {'-':>15} {ratio_text(None, None, label=label):>12}  no ratio: "
                         "its check failed")
             continue
+        # held by their digests and let go before the timing, as a user's loop holds no arrays of the points' size:
+        # in glibc's default state, arrays held across it move where the timed calls' memory comes from
+        held = [Same.by_digest(got), Same.by_digest(np.array(expected[:n]))]
+        del got, expected
         setup, draws = best_times(label, [(lambda: ours(d), lambda g: g.next_sequences(n)),
                                           (lambda: scipy_sobol(d), lambda g: g.random(n))],
-                                  [got, np.array(expected[:n])], args.repeat)
+                                  held, args.repeat)
         timed = draws if setup.ok else setup
         checks.append(TIMED + setup.check.line)
         if draws is not None:
@@ -129,6 +147,7 @@ def main():
         ratio = ratio_text(sp_draw, our_draw, label=label)
         rows.append(f"{d:>5} {n:>8}  {ours_rate:>14.1f} {scipy_rate:>15.1f} {ratio:>12}"
                     f"  {our_make * 1e3:>13.3f} {sp_make * 1e3:>14.3f}")
+    print(allocator)
     for line in checks:
         print(line)
     print()

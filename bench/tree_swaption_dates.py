@@ -57,7 +57,14 @@ grid, for payers, receivers and both. Then the same past the grid: 300bp from pa
 references take spacings of 0.04 and 0.02 standard deviation (within 1e-8 of the finer pair). --jobs N spreads the
 rows over N processes: about twenty minutes with --jobs 7.
 
+--case CURVE KIND SIDE EXPIRY YEARS STRIKE TYPE measures one swaption as a grid row, on any expiry and length: CURVE
+steep or flat (3%), KIND European or Bermudan (annual), SIDE before, after or mixed, EXPIRY and YEARS in years, STRIKE
+in basis points from par (out of the money above par for a payer), TYPE payer or receiver; it prints "moved" and the
+tree at the last of --steps (4000 by default) less "moved" at each distance, 0 to 7 calendar days. For example the
+2Y x 10Y European receiver 200bp out of the money on the steep curve: --case steep European before 2 10 -200 receiver.
+
 usage: python bench/tree_swaption_dates.py [--build DIR] [--steps 250 1000 4000 16000] [--grid [--jobs N]]
+       python bench/tree_swaption_dates.py [--build DIR] [--steps N] --case CURVE KIND SIDE EXPIRY YEARS STRIKE TYPE
 """
 
 import argparse
@@ -585,6 +592,35 @@ def print_grid(rows, beyond_rows, steps):
           f"{worst:+.1e}")
 
 
+def case_cells(curve, kind, side, expiry_years, length, offset, swap_type, steps):
+    """(days, moved, tree less moved) of one swaption at 0 (nothing moves) to 7 calendar days from its resets."""
+    market = curve_market(curve)
+    out = []
+    for d in range(MOVE_WINDOW):
+        moved, tree = grid_cell(market, kind, side, expiry_years, length, offset, d, steps,
+                                receiver=swap_type == "receiver")
+        out.append((d, moved, tree - moved))
+    return out
+
+
+def print_case(arguments, steps):
+    """One swaption (--case's seven arguments) as a grid row: moved and the tree less moved at each distance."""
+    curve, kind, side, expiry, length, strike, swap_type = arguments
+    curves = {"steep": "steep", "flat": "flat 3%"}
+    if curve not in curves or kind not in ("European", "Bermudan") or side not in GRID_DAYS or swap_type not in TYPES:
+        raise SystemExit("--case: CURVE is steep or flat, KIND European or Bermudan, SIDE before, after or mixed, "
+                         "TYPE payer or receiver")
+    curve = curves[curve]
+    cells = case_cells(curve, kind, side, int(expiry), int(length), int(strike) / 1e4, swap_type, steps)
+    label = f"{expiry}Y x {length}Y" + (" annual" if kind == "Bermudan" else "")
+    resets = "reset" if kind == "European" else "resets"
+    print(f"{curve} {kind} {swap_type} exercised {side} its {resets}, {label}, strike par {int(strike):+d}bp: the "
+          f"moves' bias and the tree at {steps[-1]} steps less it, both relative to the option on the true dates")
+    print(f"{'days':>4}{'moved':>10}{'tree-moved':>12}")
+    for d, moved, gap in cells:
+        print(f"{d:>4}{moved:>+10.2%}{gap:>+12.1e}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     add_build_argument(parser)
@@ -593,8 +629,13 @@ def main():
     parser.add_argument("--grid", action="store_true",
                         help="the moves' bias over strikes, curves, Europeans and Bermudans and 0 to 7 calendar days")
     parser.add_argument("--jobs", type=int, default=1, help="--grid's worker processes (default 1)")
+    parser.add_argument("--case", nargs=7, metavar=("CURVE", "KIND", "SIDE", "EXPIRY", "YEARS", "STRIKE", "TYPE"),
+                        help="one swaption past the grid, e.g. steep European before 2 10 -200 receiver")
     args = parser.parse_args()
     use_build(args.build)
+    if args.case:
+        print_case(args.case, args.steps or [GRID_STEPS])
+        return
     if args.grid:
         steps = args.steps or [GRID_STEPS]
         if args.jobs < 1:

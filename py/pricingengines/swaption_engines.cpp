@@ -186,10 +186,11 @@ moves (1 to 7 calendar days from reset to exercise), the moved value is
 (-0.22% to +0.74% at two days) and +0.03% to +1.51% for an annual
 Bermudan exercised before each reset (+0.05% to +0.46% at two days),
 receivers the most off (bench/tree_swaption_dates.py --grid; the usual
-lag of two TARGET days moves two calendar days, four over a weekend);
-at 4000 steps the tree lies within 1.2e-3 of the moved value. Further
-out of the money the bias is larger (300bp: up to +3.60% for a
-European).
+lag of two TARGET days moves two calendar days, four over a weekend).
+At 4000 steps the tree less the moved value, both relative to the value
+on the true dates, is within 1.2e-3 over that grid, up to 3.9e-3 in size
+300bp from par. Further out of the money the bias is larger too (300bp:
+up to +3.60% for a European).
 
 An exercise a few days after a reset enters the coupons starting on or
 after the exercise date, each leg from its next period (an annual fixed
@@ -204,10 +205,21 @@ onto the exercise date and its coupons added only after the exercise
 decision; it still counts, from that exercise date on, in the swap an
 earlier exercise enters. Against the swap starting on the exercise date
 instead, an at-the-money 1Y x 5Y European exercised three days after
-its swap starts is worth 70% more. The Jamshidian engine
-(Swaption.set_jamshidian_engine) prices a European exactly on the model's
-curve, on the swap's own dates, wherever its floating leg starts on or
-after the exercise and no later than the first fixed payment. See
+its swap starts is worth 70% more.
+
+Each exercise so enters only the coupons of periods starting on or after
+it. Where the fixed leg starts before the exercise and the floating leg
+after it, this engine drops the fixed coupon whose period began before
+the exercise, while the Jamshidian engine (Swaption.set_jamshidian_engine)
+values the swap's own flows, that coupon whole: a payer at 3% on a flat
+3% curve (a = 0.05, sigma = 0.01), its annual fixed leg from 17 July 2024
+(a first coupon paid on 17 January 2025) and its 6M Euribor leg from 17
+January 2025, both to 17 January 2030, exercised on 15 January 2025, is
+0.016883 here at 800 steps and 0.0101654130116 by Jamshidian. That engine
+prices a European on the swap's own dates, exact on the model's curve to
+its solve, wherever its floating leg starts on or after the exercise and
+no later than the first fixed payment and no negative fixed coupon is
+paid after the floating leg's last accrual end. See
 docs/options-and-volatility.md.
 
 Args:

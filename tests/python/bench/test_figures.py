@@ -216,7 +216,8 @@ def test_a_range_is_said_with_each_end_rounded_outward(low, high, shown):
     assert figures._said(low, high, lambda x: figures._plain(x, 2), outward=True) == shown
 
 
-def test_the_summary_table_gives_each_rows_typical_span_and_widest_range(monkeypatch):
+def test_the_summary_table_gives_each_rows_typical_span_and_its_ranges_lowest_and_highest_end(monkeypatch):
+    """A row's range runs from the lowest low of its figures' ranges to the highest high, here two figures' ends."""
     monkeypatch.setattr(figures, "SUMMARY", [
         ("a", "two calls", "SciPy", "a call", "none", [("s", "x"), ("s", "y")]),
         ("b", "one call", "NumPy", "a call", "its own rule", [("s", "z")])])
@@ -224,6 +225,61 @@ def test_the_summary_table_gives_each_rows_typical_span_and_widest_range(monkeyp
     assert figures.summary_rows(stated)[2:] == [
         "| two calls | SciPy | a call | none | 2.00x slower to 2.00x faster | 2.3x slower to 2.4x faster | [detail](#a) |",
         "| one call | NumPy | a call | its own rule | 3.00x faster | 2.8x to 3.2x faster | [detail](#b) |"]
+
+
+def test_a_chart_row_names_the_indicators_whose_runs_lie_on_both_sides_of_1():
+    keys = [("chart_vs_talib", "SMA with outputs"), ("chart_vs_talib", "EMA with outputs")]
+    runs = {("chart_vs_talib", "SMA with outputs"): [0.6, 0.9], (figures.DEFAULT_STATE, "SMA with outputs"): [1.2],
+            ("chart_vs_talib", "EMA with outputs"): [0.5, 0.99], (figures.DEFAULT_STATE, "EMA with outputs"): [0.8]}
+    assert figures.either_way_words(keys, runs) == (
+        "; near parity, faster or slower by machine and run: SMA 1.7x slower to 1.2x faster over the runs of "
+        f"{figures.CHART_MACHINES}, both allocator states")
+    assert figures.either_way_words(keys[1:], runs) == ""
+
+
+SIMULATE_OUTPUT = """gbm, 1 asset, 10000 x 252           simulate_gbm                                     15.25
+gbm, 1 asset, 10000 x 252           ratio numpy / orvane                              {one}
+gbm, 10 assets rho 0.3, 1000 x 252  ratio numpy / orvane                              {ten}
+"""
+
+
+def test_the_lognormal_sentence_sets_the_harness_move_beside_the_processors(tmp_path):
+    """Each machine's median with either harness; the harness's move (old over today's) and the processor's
+    (today's there over the page's typical value)."""
+    a, b = tmp_path / "a", tmp_path / "b"
+    for folder, runs in ((a, {"new1": (1.40, 1.80), "old1": (1.50, 1.90)}),
+                         (b, {"new1": (0.80, 1.00), "new2": (0.90, 1.10), "new3": (0.85, 2.00),
+                              "old1": (0.90, 1.10), "old2": (0.99, 1.20), "old3": (0.95, 1.15)})):
+        folder.mkdir()
+        for name, (one, ten) in runs.items():
+            (folder / f"{name}.txt").write_text(SIMULATE_OUTPUT.format(one=one, ten=ten), encoding="utf-8")
+    (b / "runs.jsonl").write_text(json.dumps({"load_before": 2.04, "load_after": 3.46}) + "\n", encoding="utf-8")
+    stated = {("simulate_vs_numpy", "gbm, 1 asset"): (1.0, 0.9, 1.1),
+              ("simulate_vs_numpy", "gbm, 10 assets"): (1.25, 1.2, 1.3)}
+    words = figures.lognormal_words(stated, [("machine A", a, "new*.txt", "old*.txt"),
+                                             ("machine B", b, "new*.txt", "old*.txt")])
+    assert ("on machine A (1 run of each, load not recorded), one asset 1.50 and 1.40, ten 1.90 and 1.80; on "
+            "machine B (3 runs of each, medians, at a load average of 2 to 3.5), one asset 0.950 and 0.850, ten 1.15 "
+            "and 1.10.") in words
+    assert ("moved them by +7% and +6%, +12% and +5% (one asset and ten, machine by machine); the processor, the "
+            "present harness there against this page's typical values (1.00 and 1.25), by +40% and +44%, -15% and "
+            "-12%: the processor moved them most and in either direction.") in words
+    with pytest.raises(ValueError, match="1 runs with today's harness, 0 with the old one"):
+        figures.lognormal_words(stated, [("machine A", a, "new*.txt", "none*.txt")])
+
+
+def test_the_sobol_and_de_outputs_are_read_row_by_row():
+    sobol = """    d        n   ours Mcoord/s  scipy Mcoord/s scipy/orvane  ours setup ms scipy setup ms
+    1  1048576           216.0            90.0         2.40          0.001          0.140
+ 1000     1048           654.3           253.4         2.58          0.487          0.849
+"""
+    assert figures.sobol_ratios(sobol) == {1: 2.40, 1000: 2.58}
+    de = """problem         generations evaluations     orvane f      scipy f  orvane ms   scipy ms    ratio
+Rosenbrock 2            100        3030    3.078e-10    8.177e-11      47.67      68.69     1.44
+Rastrigin 10, SciPy scalar   600   90150  3.182e+01  3.438e+01  1306.78  8499.90  6.50  (the budget ends before ...)
+peer checked: Rastrigin 5: SciPy's 6 defined values are numbers
+"""
+    assert figures.de_ratios(de) == {("Rosenbrock", 2): 1.44, ("Rastrigin", 10): 6.50}
 
 
 def test_every_summary_figure_is_one_the_detailed_tables_give():

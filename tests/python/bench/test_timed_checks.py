@@ -194,6 +194,13 @@ SIDES = [
      "against 1.5 (0x1.8000000000000p+0) (a float64 for a float)"),
     ("a batch of lists where a float is held", lambda: [1.5], lambda: kit.Same(1.5), 10, False,
      "NumPy's call timed in round 1, call 1 returned a list in a batch kept past its clock"),
+    ("held by digest, right in every round", lambda: ARANGE.copy(), lambda: kit.Same.by_digest(ARANGE.copy()), 2,
+     True, None),
+    ("held by digest, wrong in round 2, call 2", calls_of([ARANGE] * 3 + [ARANGE + [0, 0, 0, 1e-15]] + [ARANGE] * 9),
+     lambda: kit.Same.by_digest(ARANGE.copy()), 2, False,
+     "NumPy's call timed in round 2, call 2 differs from its untimed, checked call (held by its digest"),
+    ("held by digest, a scratch view wrong on each batch's first call", scratch_view(True),
+     lambda: kit.Same.by_digest(ARANGE.copy()), 3, False, "NumPy's call timed in round 1, call 1 differs"),
     ("a peer raising in round 2", raising(2), lambda: kit.Same(1.0), 1, False,
      "peer failed while timed: pair: NumPy raised ValueError: no convergence; no ratio"),
 ]

@@ -229,6 +229,21 @@ def test_the_docs_state_the_grids_ranges():
     assert all(line in lines for line in ("curve    kind" + excerpt).splitlines() if line.strip())
 
 
+# past the grid, the tree at 4000 steps less "moved" (both relative to the value on the true dates) of a European
+# receiver exercised 7 calendar days before its start on the steep curve, as the page gives it (--case):
+# (expiry, swap years, strike less par, figure)
+TREE_PAST_THE_GRID = [(2, 10, -0.02, "+1.7e-03"), (1, 5, -0.03, "-2.1e-03")]
+
+
+@pytest.mark.parametrize("expiry, length, offset, figure", TREE_PAST_THE_GRID, ids=["2Yx10Y-200bp", "1Yx5Y-300bp"])
+def test_the_tree_s_own_error_past_the_grid(expiry, length, offset, figure):
+    moved, tree = bench.grid_cell(bench.curve_market("steep"), "European", "before", expiry, length, offset, 7,
+                                  [bench.GRID_STEPS], receiver=True)
+    assert f"{tree - moved:+.1e}" == figure
+    page = " ".join((ROOT / "docs" / "options-and-volatility.md").read_text(encoding="utf-8").split())
+    assert figure.replace("e-03", "e-3").lstrip("+-") in page
+
+
 def test_the_grids_bias_grows_with_the_days_moved_and_out_of_the_money():
     # what the page says of the grid beyond its ranges
     rows = grid_rows()

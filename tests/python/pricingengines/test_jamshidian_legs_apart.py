@@ -1,14 +1,8 @@
-"""The Jamshidian engine on swaps whose legs start or end apart, against the expected payoff integrated here.
-
-The reference is Hull-White's bond price at the exercise as a function of the model's Gaussian factor, integrated
-over that factor's law under the exercise's forward measure by Gauss-Legendre on each side of the payoff's kink,
-with the floating leg at par over its own accrual span (the engine's stated assumption). It shares nothing with the
-engine but the curve's discount factors.
-"""
-import math
-
-import numpy as np
+"""The Jamshidian engine on swaps whose legs start or end apart, against the expected payoff integrated over the
+Hull-White factor (hull_white_reference), within the bound its solve leaves."""
 import pytest
+
+from hull_white_reference import Reference, fixed_flows
 
 from orvane import Settings
 from orvane.indexes import Currency, CustomIborIndex, Euribor, SwapIndex, UsdLibor
@@ -22,91 +16,6 @@ A365, A360 = DayCounter.actual365_fixed(), DayCounter.actual360()
 TARGET = Calendar.target()
 MF, FOLLOWING = BusinessDayConvention.ModifiedFollowing, BusinessDayConvention.Following
 PHYSICAL = SettlementType.Physical, SettlementMethod.PhysicalOTC
-# the engine solves its critical short rate to this accuracy
-RATE_ACCURACY = 1e-8
-
-
-class Reference:
-    """Hull-White (a, sigma) fitted to `curve`, whose times are Actual/365 Fixed years from `today`."""
-
-    def __init__(self, curve, today, a, sigma):
-        self.curve, self.today, self.a, self.sigma = curve, today, a, sigma
-
-    def t(self, date):
-        return (date - self.today) / 365.0
-
-    def discount(self, date):
-        return self.curve.discount_date(date)
-
-    def b(self, t, u):
-        return (1.0 - math.exp(-self.a * (u - t))) / self.a
-
-    def integrated_variance(self, t, u):
-        a, tau = self.a, u - t
-        return (self.sigma / a) ** 2 * (tau + 2.0 / a * math.exp(-a * tau) - 0.5 / a * math.exp(-2.0 * a * tau)
-                                        - 1.5 / a)
-
-    def factor_law(self, exercise):
-        """Mean and standard deviation of the factor at the exercise under its forward measure."""
-        a, sigma, t = self.a, self.sigma, self.t(exercise)
-        mean = -((sigma / a) ** 2 * (1.0 - math.exp(-a * t)) - sigma ** 2 / (2.0 * a * a) * (1.0 - math.exp(-2.0 * a * t)))
-        return mean, sigma * math.sqrt((1.0 - math.exp(-2.0 * a * t)) / (2.0 * a))
-
-    def bond(self, exercise, pay, x):
-        t, u = self.t(exercise), self.t(pay)
-        v = self.integrated_variance
-        return (self.discount(pay) / self.discount(exercise)
-                * np.exp(0.5 * (v(t, u) - v(0.0, u) + v(0.0, t)) - self.b(t, u) * x))
-
-    def expectation(self, exercise, f, kink=None, nodes=200, width=12.0):
-        """E[f(x)] for the factor at the exercise, split at `kink`."""
-        mean, std = self.factor_law(exercise)
-        edges = [mean - width * std] + ([kink] if kink is not None else []) + [mean + width * std]
-        z, w = np.polynomial.legendre.leggauss(nodes)
-        total = 0.0
-        for low, high in zip(edges, edges[1:]):
-            x = 0.5 * (high - low) * z + 0.5 * (high + low)
-            density = np.exp(-0.5 * ((x - mean) / std) ** 2) / (std * math.sqrt(2.0 * math.pi))
-            total += 0.5 * (high - low) * float(np.sum(w * density * f(x)))
-        return total
-
-    def swaption(self, exercise, start, end, fixed_flows, nominal, payer):
-        """The swaption on the floating leg at par over [start, end] against `fixed_flows` (pay date, amount)."""
-
-        def swap(x):
-            value = nominal * (self.bond(exercise, start, x) - self.bond(exercise, end, x))
-            for pay, amount in fixed_flows:
-                value = value - amount * self.bond(exercise, pay, x)
-            return value if payer else -value
-
-        mean, std = self.factor_law(exercise)
-        low, high = mean - 12.0 * std, mean + 12.0 * std
-        rising = swap(np.array(high)) > swap(np.array(low))
-        if (swap(np.array(low)) > 0.0) == (swap(np.array(high)) > 0.0):
-            kink = None
-        else:
-            for _ in range(200):
-                mid = 0.5 * (low + high)
-                low, high = (mid, high) if (swap(np.array(mid)) < 0.0) == rising else (low, mid)
-            kink = 0.5 * (low + high)
-        return self.discount(exercise) * self.expectation(exercise, lambda x: np.maximum(swap(x), 0.0), kink)
-
-    def tolerance(self, exercise, start, fixed_flows, nominal, end):
-        """What an error of RATE_ACCURACY in the critical rate moves the value by, at most: each strike moves by
-        (B(T, u) - B(T, s)) times itself per unit of rate, and a bond option's price by at most P(0, s) per unit of
-        strike."""
-        t, s = self.t(exercise), self.t(start)
-        flows = list(fixed_flows) + [(end, nominal)]
-        slope = sum(abs(amount) * abs(self.b(t, self.t(pay)) - self.b(t, s)) * self.discount(pay)
-                    for pay, amount in flows)
-        return 2.0 * RATE_ACCURACY * slope
-
-
-def fixed_flows(dates, rate, nominal, day_count_days=365.0):
-    """(pay date, amount) of a fixed leg accruing Actual/365 Fixed between consecutive `dates`."""
-    return [(b, nominal * rate * (b - a) / day_count_days) for a, b in zip(dates, dates[1:])]
-
-
 def test_the_reference_prices_zero_bonds_and_a_swap_s_parity():
     today = Date(15, 1, 2024)
     curve = FlatForward(today, 0.04, A365)
@@ -181,11 +90,12 @@ def test_legs_apart_price_as_the_expected_payoff(case, offset, swap_type):
     swap = VanillaSwap(swap_type, 1.0, fixed, rate, A365, floating, index, 0.0, A360, settings)
     flows = fixed_flows(fixed_dates, rate, 1.0)
     expected = ref.swaption(exercise, floating_start, floating_end, flows, 1.0, swap_type == SwapType.Payer)
-    tolerance = ref.tolerance(exercise, floating_start, flows, 1.0, floating_end)
+    tolerance = ref.solve_bound(exercise, floating_start, floating_end, flows, 1.0)
     price = hull_white_price(curve, 0.07, 0.012, swap, exercise, settings)
     assert price == pytest.approx(expected, abs=tolerance)
-    # what docs/options-and-volatility.md states of these cases
+    # what docs/options-and-volatility.md states of these cases, and of their bounds' length form
     assert abs(price - expected) <= (1.4e-12 if offset == 0.0 else 3.9e-9)
+    assert ref.length_bound(floating_start, floating_end, flows, 1.0) < 5e-8
 
 
 def test_a_usd_swaption_whose_legs_end_a_day_apart():
@@ -209,7 +119,7 @@ def test_a_usd_swaption_whose_legs_end_a_day_apart():
     for swap_type in (SwapType.Payer, SwapType.Receiver):
         flows = fixed_flows(list(fixed.dates()), 0.02, 1.0)
         expected = ref.swaption(Date(30, 12, 2024), start, floating_end, flows, 1.0, swap_type == SwapType.Payer)
-        tolerance = ref.tolerance(Date(30, 12, 2024), start, flows, 1.0, floating_end)
+        tolerance = ref.solve_bound(Date(30, 12, 2024), start, floating_end, flows, 1.0)
         if swap_type == SwapType.Payer:
             assert built.npv() == pytest.approx(expected, abs=tolerance)
         floating = Schedule(start, Date(2, 1, 2028), Frequency.Semiannual, Calendar.united_kingdom(), MF,
@@ -241,5 +151,5 @@ def test_a_built_swap_over_an_index_rolling_following():
                                nominal=1e6, fixed_leg_tenor=Period(1, "Years"), fixed_leg_day_count=A365).build()
         flows = fixed_flows(fixed_dates, rate, 1e6)
         expected = ref.swaption(exercise, start, end, flows, 1e6, True)
-        tolerance = ref.tolerance(exercise, start, flows, 1e6, end)
+        tolerance = ref.solve_bound(exercise, start, end, flows, 1e6)
         assert hull_white_price(curve, 0.05, 0.01, swap, exercise, settings) == pytest.approx(expected, abs=tolerance)

@@ -6,6 +6,7 @@ import re
 import pytest
 
 import orvane
+from hull_white_reference import Reference
 from short_rate_market import A360, A365, TODAY
 from swaption_market import MF, TARGET, SwaptionMarket
 from orvane import OrvaneError, Settings
@@ -16,8 +17,8 @@ from orvane.models import HullWhite
 from orvane.pricingengines import (BachelierSwaptionEngine, BlackSwaptionEngine, CashAnnuityModel,
                                    TreeSwaptionEngine)
 from orvane.quotes import SimpleQuote
-from orvane.termstructures import ConstantSwaptionVolatility, VolatilityType, ZeroCurve
-from orvane.time import Date, DateGeneration, Frequency, Period, Schedule
+from orvane.termstructures import ConstantSwaptionVolatility, FlatForward, VolatilityType, ZeroCurve
+from orvane.time import BusinessDayConvention, Date, DateGeneration, Frequency, Period, Schedule
 
 LOCATED = r"^core/[\w/]+\.cpp:\d+: "
 INV_SQRT_2PI = 0.3989422804014327
@@ -310,6 +311,108 @@ def test_hull_white_engines_value_the_floating_leg_at_par_on_the_model_s_curve()
         prices.append((jamshidian, option.npv()))
     assert prices[0] == prices[1]
     assert [f"{p:.7f}" for p in prices[0]] == ["0.0180125", "0.0179986"]
+
+
+# A fixed leg begun before the exercise, the floating leg after it: (curve, Hull-White a and sigma, the fixed leg's
+# start and end and whether its dates run forward from the start, rate, tree steps, the docs' Jamshidian and tree
+# values and how much more the tree's is). The annual Actual/365 Fixed fixed leg and the 6M Euribor floating leg run
+# to 17 January 2030, exercised on 15 January 2025.
+LEGS_APART = {
+    "steep": (steep_curve, 0.07, 0.012, Date(13, 1, 2025), Date(14, 1, 2030), True, 0.036362059, 4000,
+              "0.01793422", "0.04074282", "127%"),
+    "flat-3%": (lambda: FlatForward(TODAY, 0.03, A365), 0.05, 0.01, Date(17, 7, 2024), Date(17, 1, 2030), False, 0.03,
+                800, "0.0101654130116", "0.016883", "66%"),
+}
+
+
+@pytest.mark.parametrize("case", list(LEGS_APART))
+def test_a_fixed_coupon_begun_before_the_exercise_counts_whole_in_jamshidian_and_not_on_the_tree(case):
+    curve_of, a, sigma, fixed_start, fixed_end, forward, rate, steps, jamshidian, tree, more = LEGS_APART[case]
+    settings = Settings()
+    settings.set_evaluation_date(TODAY)
+    curve = curve_of()
+    exercise, start, end = Date(15, 1, 2025), Date(17, 1, 2025), Date(17, 1, 2030)
+    fixed = Schedule(fixed_start, fixed_end, Frequency.Annual, TARGET, MF,
+                     DateGeneration.Forward if forward else DateGeneration.Backward)
+    floating = Schedule(start, end, Frequency.Semiannual, TARGET, MF, DateGeneration.Backward)
+    swap = VanillaSwap(SwapType.Payer, 1.0, fixed, rate, A365, floating, Euribor(Period(6, "Months"), curve, settings),
+                       0.0, A360, settings)
+    option = Swaption(swap, EuropeanExercise(exercise), SettlementType.Physical, SettlementMethod.PhysicalOTC,
+                      settings)
+    model = HullWhite(curve, a, sigma)
+    option.set_jamshidian_engine(model)
+    by_jamshidian = option.npv()
+    option.set_tree_engine(TreeSwaptionEngine(model, steps, settings))
+    by_tree = option.npv()
+    assert (f"{by_jamshidian:.{len(jamshidian) - 2}f}", f"{by_tree:.{len(tree) - 2}f}") == (jamshidian, tree)
+    assert f"{by_tree / by_jamshidian - 1:.0%}" == more
+    ref = Reference(curve, TODAY, a, sigma)
+    dates = list(fixed.dates())
+    assert dates[0] - exercise < 0 < dates[1] - exercise
+    flows = [(pay, rate * (pay - accrual_start) / 365.0) for accrual_start, pay in zip(dates, dates[1:])]
+    # Jamshidian: the swap's own flows, its whole first fixed coupon
+    assert by_jamshidian == pytest.approx(ref.swaption(exercise, start, end, flows, 1.0, True),
+                                          abs=ref.solve_bound(exercise, start, end, flows, 1.0))
+    # the tree: the coupons of the periods starting on or after the exercise, on their dates moved onto it (the
+    # floating start, and the second fixed period's start where it lies within a week)
+    moved = [exercise if 0 < abs(d - exercise) < 8 else d for d in dates]
+    later = [(pay, rate * (pay - accrual_start) / 365.0) for accrual_start, pay in zip(moved[1:], moved[2:])]
+    assert by_tree == pytest.approx(ref.swaption(exercise, exercise, end, later, 1.0, True), rel=1.5e-3)
+
+
+def test_jamshidian_reads_an_overnight_leg_at_par_over_its_accrual_span():
+    # paid two business days after each accrual end, the overnight coupons are read as paid on it: the leg is worth
+    # the nominal at its start less the nominal at its last accrual end, the fixed coupons discounted from their own
+    # payment dates; the tree takes no overnight swap
+    from orvane.indexes import Estr
+    from orvane.instruments import MakeOis
+    settings = Settings()
+    settings.set_evaluation_date(TODAY)
+    curve = FlatForward(TODAY, 0.03, A365)
+    model = HullWhite(curve, 0.05, 0.01)
+    ref = Reference(curve, TODAY, 0.05, 0.01)
+    start, exercise = Date(17, 1, 2025), Date(15, 1, 2025)
+    accruals = list(Schedule(start, Date(17, 1, 2030), Frequency.Annual, TARGET, MF, DateGeneration.Backward).dates())
+    for lag in (0, 2):
+        ois = MakeOis(Period(5, "Years"), Estr(curve, settings), settings, fixed_rate=0.03, effective_date=start,
+                      payment_lag=lag, fixed_leg_day_count=A365).build()
+        option = Swaption.from_ois(ois, EuropeanExercise(exercise), SettlementType.Physical,
+                                   SettlementMethod.PhysicalOTC, settings)
+        option.set_jamshidian_engine(model)
+        flows = [(TARGET.advance(b, lag, "Days", BusinessDayConvention.Following, False), 0.03 * (b - a) / 365.0)
+                 for a, b in zip(accruals, accruals[1:])]
+        swap = start, accruals[-1], flows, 1.0
+        assert option.npv() == pytest.approx(ref.swaption(exercise, *swap, True),
+                                             abs=ref.solve_bound(exercise, *swap))
+        option.set_tree_engine(TreeSwaptionEngine(model, 100, settings))
+        with pytest.raises(OrvaneError, match=LOCATED + "date snapping requires a vanilla Ibor swap$"):
+            option.npv()
+
+
+@pytest.mark.parametrize("convention", [BusinessDayConvention.Preceding, BusinessDayConvention.ModifiedFollowing],
+                         ids=["paid-before", "paid-after"])
+def test_jamshidian_repays_the_nominal_at_the_floating_leg_s_last_accrual_end(convention):
+    # both legs end unadjusted on Christmas Day 2029, their last coupons paid on the business day before or after
+    settings = Settings()
+    settings.set_evaluation_date(TODAY)
+    curve = FlatForward(TODAY, 0.05, A365)
+    start, end, exercise = Date(17, 1, 2025), Date(25, 12, 2029), Date(15, 1, 2025)
+    fixed, floating = (Schedule(start, end, f, TARGET, convention, DateGeneration.Backward,
+                                BusinessDayConvention.Unadjusted) for f in (Frequency.Annual, Frequency.Semiannual))
+    swap = VanillaSwap(SwapType.Payer, 1.0, fixed, 0.03, A365, floating, Euribor(Period(6, "Months"), curve, settings),
+                       0.0, A360, settings)
+    option = Swaption(swap, EuropeanExercise(exercise), SettlementType.Physical, SettlementMethod.PhysicalOTC,
+                      settings)
+    option.set_jamshidian_engine(HullWhite(curve, 0.05, 0.01))
+    ref = Reference(curve, TODAY, 0.05, 0.01)
+    dates = list(fixed.dates())
+    flows = [(TARGET.adjust(b, convention), 0.03 * (b - a) / 365.0) for a, b in zip(dates, dates[1:])]
+    assert flows[-1][0] != end
+    bound = ref.solve_bound(exercise, start, end, flows, 1.0)
+    assert option.npv() == pytest.approx(ref.swaption(exercise, start, end, flows, 1.0, True), abs=bound)
+    # with the last fixed coupon instead, a day or two away, the value is 1e-4 of the nominal off
+    repaid_with_the_coupon = ref.swaption(exercise, start, flows[-1][0], flows, 1.0, True)
+    assert abs(option.npv() - repaid_with_the_coupon) > 5e-5
 
 
 def test_hull_white_engines_read_no_floating_day_count():
