@@ -715,44 +715,44 @@ HARNESS_MOVED = 0.05  # a figure the page names as moved by the harness: by more
 
 def harness_words(runs):
     """The page's paragraph on what the harness adds, from bench/harness_cost.py's runs (`runs`, saved): its causes,
-    and the page's figures that moved from the calls alone to the harness by more than HARNESS_MOVED in every run,
+    and the figures of the page's commands that moved from the calls alone to the harness by more than HARNESS_MOVED in every run,
     the same way, with each run's move. Each run's counts are bench/README.md's, not the page's."""
-    page = page_keys()
-    moves = [{(c, l, s): m for m, c, l, s in harness_moves(r)[0] if (c, l) in page} for r in runs]
+    page = {c for c, _ in page_keys()}
+    moves = [{(c, l, s): m for m, c, l, s in harness_moves(r)[0] if c in page} for r in runs]
     single = [{side: e for e, c, l, side in harness_moves(r)[1] if (c, l) == HARNESS_SINGLE} for r in runs]
     common = [k for k in moves[0] if all(k in m for m in moves[1:])]
     moved = [k for k in common if all(abs(m[k]) > HARNESS_MOVED for m in moves)
              and len({m[k] > 0 for m in moves}) == 1]
     moved.sort(key=lambda k: -min(abs(m[k]) for m in moves))
-    named = "; ".join(f"{comparison_of(c, l)} ({l}), {' and '.join(f'{m[(c, l, s)]:+.0%}' for m in moves)}"
+    named = "; ".join(f"{comparison_of(c, l)} ({l}, {s}), {' and '.join(f'{m[(c, l, s)]:+.0%}' for m in moves)}"
                       for c, l, s in moved) or "none"
     sides = sorted(single[0])
     kept = ", ".join(f"{side} {' and '.join(f'{r[side]:+.0%}' for r in single)}" for side in sides)
     loads = " and ".join(_span(r["load"]) for r in runs)
     return (f"Inside the clock the harness adds a clock reading at each end of every call whose result is an array "
             f"or an object, each checked before the next call; a batch of calls returning numbers is timed under "
-            f"one clock reading, its results kept in a list, where a user's loop drops each: one uniform a call "
-            f"reads slower in the harness on both sides ({kept}). Outside the clock, its checks leave the caches "
+            f"one clock reading, its results kept in a list, where a user's loop drops each (one uniform a call, "
+            f"each side in the harness against alone: {kept}). Outside the clock, its checks leave the caches "
             f"and the heap as their work left them, not as the side's previous call did: a call that returns a "
             f"large array finds its memory where the checks left the heap, in glibc's default state above all, "
             f"and a figure moves either way. In {len(runs)} runs of each command on {THIS_XEON_NAME} (at a load "
-            f"average of {loads}), the page's figures that moved by more than {HARNESS_MOVED:.0%} from the calls "
-            f"alone to the harness in every run, the same way (each run's move, above 0 in orvane's favour): "
-            f"{named}.")
+            f"average of {loads}), the figures of the page's commands that moved by more than {HARNESS_MOVED:.0%} "
+            f"from the calls alone to the harness in every run, the same way (each run's move of the time of the "
+            f"side named over orvane's, above 0 in orvane's favour): {named}.")
 
 
 def harness_counts_words(runs):
-    """bench/README.md's sentence on each harness_cost.py run's counts: how many of the page's figures moved from
-    the calls alone to the harness by 3% or less, and by 5% or less."""
-    page = page_keys()
+    """bench/README.md's sentence on each harness_cost.py run's counts: how many figures of the page's commands moved
+    from the calls alone to the harness by 3% or less, and by 5% or less."""
+    page = {c for c, _ in page_keys()}
     said = []
     for k, run in enumerate(runs, 1):
-        moves = [m for m, c, l, _ in harness_moves(run)[0] if (c, l) in page]
+        moves = [m for m, c, l, _ in harness_moves(run)[0] if c in page]
         within = [sum(1 for m in moves if abs(m) <= share) for share in (0.03, HARNESS_MOVED)]
         said.append(f"run {k} (at a load average of {_span(run['load'])}) {within[0]} and {within[1]} of "
                     f"{len(moves)}")
-    return (f"Of the page's figures, the ones that moved from the calls alone to the harness by 3% or less and by "
-            f"{HARNESS_MOVED:.0%} or less: {'; '.join(said)}.")
+    return (f"Of the figures of the page's commands, the ones that moved from the calls alone to the harness by 3% "
+            f"or less and by {HARNESS_MOVED:.0%} or less: {'; '.join(said)}.")
 
 
 # the page's commands with the harness of commit 8bf21a49 (old-pK) and the present one (new-pK), alternating

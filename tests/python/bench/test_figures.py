@@ -564,15 +564,18 @@ def test_the_page_names_the_figures_the_harness_moved_past_5_percent_the_same_wa
     runs = [cost_run([0.5, 1.0], {"a": 0.08, "b": 0.06, "c": -0.07, "d": 0.02, "e": 0.20}),
             cost_run([1.0, 2.0], {"a": 0.09, "b": 0.04, "c": -0.06, "d": 0.30, "e": -0.20})]
     words = figures.harness_words(runs)
-    # a and c past 5% in both runs, the same way; b within 5% once, d within once, e the other way
-    assert words.endswith("(at a load average of 0.5 to 1 and 1 to 2), the page's figures that moved by more than "
-                          "5% from the calls alone to the harness in every run, the same way (each run's move, above "
-                          "0 in orvane's favour): c (a), +8% and +9%; c (c), -7% and -6%."), words
-    assert "(NumPy +10% and +10%, orvane +10% and +10%)" in words
+    # a and c past 5% in both runs, the same way; b within 5% once, d within once, e the other way; the single
+    # call's pair moves by nil (both its sides 10% slower)
+    assert words.endswith("(at a load average of 0.5 to 1 and 1 to 2), the figures of the page's commands that moved "
+                          "by more than 5% from the calls alone to the harness in every run, the same way (each run's "
+                          "move of the time of the side named over orvane's, above 0 in orvane's favour): c (a, "
+                          "NumPy), +8% and +9%; c (c, NumPy), -7% and -6%."), words
+    assert "(one uniform a call, each side in the harness against alone: NumPy +10% and +10%, orvane +10% and +10%)" \
+        in words
     counts = figures.harness_counts_words(runs)
-    assert counts == ("Of the page's figures, the ones that moved from the calls alone to the harness by 3% or less "
-                      "and by 5% or less: run 1 (at a load average of 0.5 to 1) 1 and 1 of 5; run 2 (at a load "
-                      "average of 1 to 2) 0 and 1 of 5."), counts
+    assert counts == ("Of the figures of the page's commands, the ones that moved from the calls alone to the harness "
+                      "by 3% or less and by 5% or less: run 1 (at a load average of 0.5 to 1) 2 and 2 of 6; run 2 "
+                      "(at a load average of 1 to 2) 1 and 2 of 6."), counts
 
 
 SOBOL_ROWS = """    d        n   ours Mcoord/s  scipy Mcoord/s scipy/orvane  ours setup ms scipy setup ms
