@@ -15,11 +15,12 @@ ru_minflt delta over --fault-calls calls after the warm-up, counted in each work
 A case whose ratio (new over old) exceeds 1 + --tolerance is timed again, up to --reruns times, and every
 attempt's ratio is printed, to tell noise from cost.
 
-Every timed call's draws are kept (benchkit.best, which copies them after the clock stops) and checked in the worker
-outside the clock: each call's rows of the shape asked and every value a number, every call of a generator drawing
-afresh (gaussian_draws, which draws from its seed at every call, the same draws every call), and a digest of the
-round's draws, in order, is sent back: the two builds, asked the same draws from the same seed, must draw the same
-numbers in every round. A case where a check fails prints it and gets no ratio, and the command exits 1.
+Every timed call's draws are checked in the worker as the call returns, outside the clock and before the next call
+(benchkit.time_sides, one clock reading a call): each call's rows of the shape asked and every value a number, every
+call of a generator drawing afresh (no two alike, none an untimed call's; gaussian_draws, which draws from its seed at
+every call, bit for bit its untimed call), and a digest of the round's draws, in order, is sent back: the two builds,
+asked the same draws from the same seed, must draw the same numbers in every round. A case where a check fails prints
+it and gets no ratio, and the command exits 1.
 
 usage: bench/.peers/bin/python bench/batch_draw_cost.py --old ../orvane-old/build/dev [--build build/dev]
        [--cpu 3] [--rounds 15] [--sample-ms 4] [--fault-calls 200] [--reruns 2] [--tolerance 0.05]
@@ -120,10 +121,7 @@ def worker(build):
                 inner *= 2
             reply = inner
         elif op == "sample":
-            call = fresh()
-            call(), call()
-            seconds = benchkit.best(call, 1, inner=request["inner"])
-            reply = [seconds, *checked_draws(request)]
+            reply = timed_draws(request, fresh())
         elif op == "faults":
             call = fresh()
             call(), call()
@@ -136,41 +134,41 @@ def worker(build):
         print(json.dumps(reply), flush=True)
 
 
-def checked_draws(request):
-    """The draws of the latest timing (benchkit.timed_results), checked: (whether they pass, the line saying so, a
-    digest of every call's draws in order). Each call's rows of the shape asked (count x dimension, or count alone for
-    a scalar kind) and every value a number; a generator's calls each drawing afresh, gaussian_draws's every call the
-    same draws."""
+def timed_draws(request, call):
+    """One round of `inner` timed calls of a fresh generator's `call` after two untimed ones, each call's draws
+    checked as it returns (benchkit.time_sides): [the best seconds per call, whether every call passed, the line
+    saying so, a digest of every timed call's draws in order]. Each call's rows of the shape asked (count x
+    dimension, or count alone for a scalar kind) and every value a number; a generator's calls each drawing afresh
+    (no two alike, none an untimed call's), gaussian_draws's every call bit for bit its untimed call (it draws from
+    its seed at every call)."""
     import hashlib
     import numpy as np
-    kind, count, dimension = request["kind"], request["count"], request["dimension"]
+    kind, count, dimension, inner = request["kind"], request["count"], request["dimension"], request["inner"]
     label = f"{kind}, dimension {dimension}, {count} rows"
-    distinct = benchkit.timed_results()[0]
     shapes = [(count, dimension), (count * dimension,)] if KINDS[kind] else [(count,)]
+    digest = hashlib.sha256()
 
     def rows(draws):
         draws = np.asarray(draws)
         if draws.shape not in shapes and not (KINDS[kind] and dimension == 1 and draws.shape == (count,)):
             return benchkit.failed_check(label, f"peer check failed: {label}: a call returned shape {draws.shape}, "
                                                 f"not {shapes[0]}; no ratio")
+        digest.update(np.ascontiguousarray(draws).tobytes())
         return bool(np.all(np.isfinite(draws))) or benchkit.failed_check(
             label, f"peer check failed: {label}: a call returned a value that is not a number; no ratio")
-    stateless = kind == "gaussian_draws"
-    check = benchkit.check_timed(label, [None if stateless else rows], names=["the build"])
-    if check and stateless:
-        check = rows(distinct[0][0]) and check
-    if check and not stateless:
-        again = [(where, n) for _, n, where in distinct if n > 1]
-        if again:
-            (round_, call), n = again[0]
-            check = benchkit.failed_check(label, f"peer check failed: {label}: call {call} of round {round_} and "
-                                                 f"{n - 1} later call(s) returned the same draws: it repeats its "
-                                                 "draws; no ratio")
-    digest = hashlib.sha256()
-    for draws, n, _ in distinct:
-        digest.update(np.ascontiguousarray(draws).tobytes())
-        digest.update(str(n).encode())
-    return bool(check), check.line, digest.hexdigest()
+    untimed = [call(), call()]
+    if kind == "gaussian_draws":
+        first = rows(untimed[0])
+        held = benchkit.Same(untimed[0])
+    else:
+        first, held = True, benchkit.Draws(rows, map(benchkit.digest, untimed))
+    digest = hashlib.sha256()  # the timed calls' draws alone
+    timing = benchkit.time_sides([call], 1, held=[held], label=label, names=["the build"], peers=(), inner=inner)
+    check = timing.check if first else first
+    if kind == "gaussian_draws":  # every timed call's draws the untimed call's, held bit for bit
+        for _ in range(inner):
+            digest.update(np.ascontiguousarray(untimed[0]).tobytes())
+    return [timing.times[0], bool(check), check.line, digest.hexdigest()]
 
 
 # ---- parent: the two builds side by side --------------------------------------------------------------------

@@ -1,25 +1,31 @@
-"""What the Python benchmarks share: finding the built module, best-of timing, quieting the peers.
+"""What the Python benchmarks share: finding the built module, timing side by side, the checks of the peers.
 
 Every benchmark takes the build to time as `--build DIR`: a build directory whose python/ holds the orvane module
 (default: this checkout's build/dev, which scripts/quickstart.sh and scripts/test.sh make), or the directory holding
-the module itself. A relative DIR is taken from the current directory.
+the module itself. A relative DIR is taken from the current directory. Only the module is loaded from it: a
+directory holding other packages too (a site-packages) is not put on sys.path (module_dir).
 
-Every timer here keeps a copy of every timed call's result of each side, taken outside the clock, for the command to
-check (check_timed, timed_results, last_results): a result is now freed after the clock stops, not inside it, and a
-timed call must return values (numbers, arrays, tuples, lists or dicts of them), not objects. A side whose calls draw
-afresh is instead checked as each call returns (check_each_call), keeping a digest of each result, not a copy. With
-$ORVANE_BENCH_ALONE set, each timed batch is followed by the same calls timed alone (harness_cost.py).
+One timer, time_sides, times every comparison and checks each timed call's result as it returns, outside the clock
+and before the side's next call, against what the command holds that side to (Same: its untimed, checked result, bit
+for bit; Checked: a check of each result; Draws: a check of each, and no repeat of an untimed or earlier draw). A
+timed call must return values (numbers, arrays, tuples, lists or dicts of them), or be read into values after the
+clock. A peer raising in a timing ends that timing with "peer failed while timed: ...; no ratio", and the run goes
+on. With $ORVANE_BENCH_ALONE set, each timed batch is followed by the same calls timed alone (harness_cost.py).
 """
 
 import argparse
+import atexit
 import contextlib
 import io
+import itertools
 import math
 import os
 import platform
 import resource
+import shutil
 import struct
 import sys
+import tempfile
 import time
 import warnings
 from pathlib import Path
@@ -36,9 +42,15 @@ def _holds_module(directory, name):
     return any(directory.glob(f"{name}.*.so")) or any(directory.glob(f"{name}.*.pyd"))
 
 
-def module_dir(build=DEFAULT_BUILD, name="orvane"):
-    """The directory holding module `name` of build directory `build` (its python/, or `build` itself).
-    Exits naming the directory where there is none, so that no other copy of the module is timed by mistake."""
+def _extension(path):
+    """Whether `path` is an extension module of the library's (orvane, or one of its _orvane_* companions)."""
+    return path.is_file() and path.suffix in (".so", ".pyd") and path.name.split(".")[0].lstrip("_").startswith(
+        "orvane")
+
+
+def _module_home(build, name):
+    """The directory holding module `name` of build directory `build` (its python/, or `build` itself). Exits naming
+    the directory where there is none, so that no other copy of the module is timed by mistake."""
     build = Path(build).expanduser().resolve()
     for directory in (build / "python", build):
         if _holds_module(directory, name):
@@ -47,19 +59,39 @@ def module_dir(build=DEFAULT_BUILD, name="orvane"):
              "or name a build with --build DIR)")
 
 
+def module_dir(build=DEFAULT_BUILD, name="orvane"):
+    """A directory to put on sys.path (or PYTHONPATH) that loads module `name` of build `build` and nothing else: the
+    module's own directory where it holds nothing importable but the library's extension modules (a build's
+    python/), else a private directory holding links to those modules alone (removed when the process ends). A
+    pip-installed module's directory is a site-packages: put first on sys.path, it would load that environment's
+    NumPy and SciPy in place of the peers' own, and the command would time them without a word."""
+    home = _module_home(build, name)
+    others = [p for p in home.iterdir() if p.name != "__pycache__" and p.suffix != ".pyi" and not _extension(p)]
+    if not others:
+        return home
+    private = Path(tempfile.mkdtemp(prefix="orvane-module-"))
+    atexit.register(shutil.rmtree, private, True)
+    for path in home.iterdir():
+        if _extension(path):
+            (private / path.name).symlink_to(path)
+    return private
+
+
 def add_build_argument(parser, default=DEFAULT_BUILD, help=BUILD_HELP):
     """Adds the one way every benchmark is given its build: --build DIR."""
     parser.add_argument("--build", metavar="DIR", default=str(default), help=help)
 
 
 def use_build(build=DEFAULT_BUILD, name="orvane"):
-    """Puts the directory holding module `name` of build `build` first on sys.path, and returns it."""
-    directory = module_dir(build, name)
+    """Puts the directory that loads module `name` of build `build` (module_dir) first on sys.path, and returns
+    it."""
+    home = _module_home(build, name)
     for entry in filter(None, os.environ.get("PYTHONPATH", "").split(os.pathsep)):
         other = Path(entry).resolve()
-        if other != directory and _holds_module(other, name):
+        if other != home and _holds_module(other, name):
             sys.exit(f"PYTHONPATH holds the {name} module in {other}, but this run would time the one in "
-                     f"{directory}: give the build with --build instead of PYTHONPATH")
+                     f"{home}: give the build with --build instead of PYTHONPATH")
+    directory = module_dir(build, name)
     sys.path.insert(0, str(directory))
     return directory
 
@@ -72,16 +104,13 @@ def use_build_from_argv():
     return use_build(parser.parse_known_args()[0].build)
 
 
-# Every timed call's result of each side of the latest timing (every timer below), so that a command checks every call
-# it times, in every round and every call of a batch, with the same check as its untimed ones (check_timed). Each
-# result is read outside the clock: a call timed alone is held past the clock's stop and read right then, before the
-# next call; a batch's results are kept by reference in a list made before the clock starts and read after it stops.
-# So no result is freed inside the clock any more: it is freed after the clock stops. Each side folds its results
-# into its distinct ones (bit for bit), with a count and where each first appeared: a result is compared in place
-# with the distinct one the side's previous call matched (no copy, no temporary of its size), and copied (snapshot)
-# only where it is none of the side's distinct results, so that a side whose calls agree moves no more memory
-# between its timed calls than one read of its result and of the kept one.
-_TIMED = []
+# ---- the timer: every timed call's result checked as it returns --------------------------------------------------
+# One timer, time_sides, times every comparison, and one function, _Side.hold, checks each timed result as it
+# returns: after the clock stops, before the side's next call, so that nothing a later call rewrites (a reused
+# output, a scratch buffer, memory the side holds through another object) can hide a wrong result. What each side is
+# held to is the timer's argument: Same (a deterministic side: its untimed, checked result, bit for bit), Checked (a
+# side whose results differ by rounding: a check of each) or Draws (a side drawing afresh: a check of each, and no
+# repeat of an untimed or earlier timed draw).
 
 
 class TimedResultError(TypeError):
@@ -92,8 +121,8 @@ _IMMUTABLE = (type(None), bool, int, str, bytes)
 
 
 def snapshot(value):
-    """A deep copy of a timed call's result, to be compared bit for bit: NumPy arrays copied, tuples, lists and dicts
-    copied element by element; numbers, strings and None as they are. Raises TimedResultError for anything else (an
+    """A deep copy of a result, to be compared bit for bit: NumPy arrays copied, tuples, lists and dicts copied
+    element by element; numbers, strings and None as they are. Raises TimedResultError for anything else (an
     object, a generator, an array of objects), whose later state would not be the state the call returned."""
     import numpy as np
     if isinstance(value, _IMMUTABLE + (float, complex, np.generic)):
@@ -134,7 +163,7 @@ def _shown_value(x):
 
 
 def difference(expected, got, where=""):
-    """Where two snapshots differ bit for bit, in words ("element 3: 0.5 (0x1p-1) against ..."), or None where they
+    """Where two results differ bit for bit, in words ("element 3: 0.5 (0x1p-1) against ..."), or None where they
     are the same: the same types and structure, floats by their bits (-0.0 differs from 0.0; a NaN equals a NaN of
     the same payload), arrays by dtype, shape and bytes."""
     import numpy as np
@@ -148,21 +177,7 @@ def difference(expected, got, where=""):
         same = _bits(expected.real) == _bits(got.real) and _bits(expected.imag) == _bits(got.imag)
         return None if same else f"{got!r} against {expected!r}{at}"
     if isinstance(expected, np.ndarray):
-        if expected.dtype != got.dtype or expected.shape != got.shape:
-            return f"{got.dtype} of shape {got.shape} against {expected.dtype} of shape {expected.shape}{at}"
-        a = np.ascontiguousarray(expected).view(np.uint8).reshape(expected.size, -1) if expected.size else None
-        b = np.ascontiguousarray(got).view(np.uint8).reshape(got.size, -1) if got.size else None
-        if a is None:
-            return None
-        bad = np.flatnonzero(np.any(a != b, axis=1))
-        if not bad.size:
-            return None
-        k = int(bad[0])
-        index = np.unravel_index(k, expected.shape)
-        index = index[0] if len(index) == 1 else index
-        e, g = expected.reshape(-1)[k].item(), got.reshape(-1)[k].item()
-        return (f"{g!r} against {e!r} at {where + ' ' if where else ''}element {index} ({bad.size} of "
-                f"{expected.size} elements differ)")
+        return _array_difference(expected, got, where)
     if isinstance(expected, np.generic):
         if expected.dtype != got.dtype or expected.tobytes() != got.tobytes():
             return f"{got!r} against {expected!r}{at}"
@@ -186,30 +201,25 @@ def difference(expected, got, where=""):
     return None if expected == got else f"{got!r} against {expected!r}{at}"
 
 
-def _picks(size):
-    """A few indices spread over `size` items, the first and the last among them."""
-    return sorted({(size - 1) * k // 8 for k in range(9)}) if size else []
-
-
-def _fingerprint(value):
-    """A hashable summary of a snapshot that bit-identical snapshots share, so that a side finds an equal earlier
-    result without comparing it to every one: an array or a sequence by its dtype or length and a few of its
-    elements (not all of them, which would copy the array, or hold a key as large as the result), the rest by
-    value."""
+def _array_difference(expected, got, where):
+    """difference() of two arrays: their dtypes and shapes, then the first element whose bytes differ."""
     import numpy as np
-    if isinstance(value, float):
-        return ("f", _bits(value))
-    if isinstance(value, complex):
-        return ("c", _bits(value.real), _bits(value.imag))
-    if isinstance(value, np.ndarray):
-        return ("a", value.dtype.str, value.shape, value.flat[_picks(value.size)].tobytes())
-    if isinstance(value, np.generic):
-        return ("g", value.dtype.str, value.tobytes())
-    if isinstance(value, (tuple, list)):
-        return (type(value).__name__, len(value), tuple(_fingerprint(value[i]) for i in _picks(len(value))))
-    if isinstance(value, dict):
-        return ("d", tuple((key, _fingerprint(v)) for key, v in value.items()))
-    return (type(value).__name__, value)
+    at = f" at {where}" if where else ""
+    if expected.dtype != got.dtype or expected.shape != got.shape:
+        return f"{got.dtype} of shape {got.shape} against {expected.dtype} of shape {expected.shape}{at}"
+    if not expected.size:
+        return None
+    a = np.ascontiguousarray(expected).view(np.uint8).reshape(expected.size, -1)
+    b = np.ascontiguousarray(got).view(np.uint8).reshape(got.size, -1)
+    bad = np.flatnonzero(np.any(a != b, axis=1))
+    if not bad.size:
+        return None
+    k = int(bad[0])
+    index = np.unravel_index(k, expected.shape)
+    index = index[0] if len(index) == 1 else index
+    e, g = expected.reshape(-1)[k].item(), got.reshape(-1)[k].item()
+    return (f"{g!r} against {e!r} at {where + ' ' if where else ''}element {index} ({bad.size} of "
+            f"{expected.size} elements differ)")
 
 
 # The bytes of each side an array comparison reads at a time: its temporary (one bool an element compared) stays
@@ -262,7 +272,7 @@ def _same_array(kept, value):
 
 def _same(kept, value):
     """Whether a timed call's result is bit for bit a kept snapshot, as difference(kept, snapshot(value)) is None,
-    read in place: no copy of the result. False for a result that snapshot() would refuse (it then raises there)."""
+    read in place: no copy of the result. False for a result that snapshot() would refuse."""
     import numpy as np
     if isinstance(kept, np.ndarray):
         return isinstance(value, np.ndarray) and _same_array(kept, value)
@@ -284,46 +294,19 @@ def _same(kept, value):
     return kept == value
 
 
-def _mutable_parts(value, out):
-    """The mutable objects a result holds (arrays, lists, dicts, other objects, itself included): what a later call
-    could change."""
+def immutable(value):
+    """Whether a result is an immutable value, which no later call can rewrite: a Python number, string, bytes or
+    None, a NumPy number (a scalar of its own, never a view of an array: NumPy's numeric scalars hold their value
+    and take no assignment; a structured np.void may be a view, and is none of these), or a tuple (or named tuple)
+    of such values."""
     import numpy as np
-    if isinstance(value, (tuple, list, dict)):
-        if not isinstance(value, tuple):
-            out.append(value)
-        for v in (value.values() if isinstance(value, dict) else value):
-            _mutable_parts(v, out)
-    elif not isinstance(value, _IMMUTABLE + (float, complex, np.generic)):
-        out.append(value)
-    return out
-
-
-def _byte_span(a):
-    """The first and one past the last byte address an array's elements take (np.byte_bounds, which NumPy 2 moved)."""
-    low = high = a.__array_interface__["data"][0]
-    for size, stride in zip(a.shape, a.strides):
-        low, high = low + min(0, (size - 1) * stride), high + max(0, (size - 1) * stride)
-    return low, high + a.itemsize
-
-
-def _shared_output(kept):
-    """Where two results of one batch are one object or share memory, the calls (1-based) that do, else None: the
-    first would be overwritten by the second before the batch's results are copied."""
-    import numpy as np
-    owner, spans = {}, []
-    for call, result in enumerate(kept, 1):
-        for part in _mutable_parts(result, []):
-            first = owner.setdefault(id(part), call)
-            if first != call:
-                return first, call
-            if isinstance(part, np.ndarray) and part.size:
-                low, high = _byte_span(part)
-                spans.append((low, high, call, part))
-    spans.sort(key=lambda s: s[0])
-    for (_, high, call, part), (low, _, other, other_part) in zip(spans, spans[1:]):
-        if low < high and call != other and np.shares_memory(part, other_part):
-            return min(call, other), max(call, other)
-    return None
+    if type(value) in _IMMUTABLE + (float, complex):
+        return True
+    if isinstance(value, (np.number, np.bool_)):
+        return not value.dtype.hasobject
+    if isinstance(value, tuple) and (type(value) is tuple or hasattr(value, "_fields")):
+        return all(immutable(v) for v in value)
+    return False
 
 
 def digest(value):
@@ -353,78 +336,57 @@ def digest(value):
     return h.digest()
 
 
-# The digests of the results each side's untimed calls returned, for the timing that follows (untimed_results).
-_EARLIER = []
+class Same:
+    """What a deterministic side is held to: every timed result (read, where the timer reads it) bit for bit its
+    untimed, checked result `reference`; or one of `references`, where the side's calls alternate between inputs
+    (a quote moved and moved back), each checked. The timer copies them before its first call, so that a side
+    returning one reused output cannot change them."""
+
+    def __init__(self, reference, *others):
+        self.references, self.digests = (reference, *others), ()
+
+    @classmethod
+    def by_digest(cls, reference):
+        """Held to the digest (digest()) of the untimed, checked result alone, so that the command can let the
+        result go before the timing (a large array a user's loop would not hold): a timed result that differs is
+        named by its round and call, without the values that differ."""
+        held = cls.__new__(cls)
+        held.references, held.digests = (), (digest(reference),)
+        return held
 
 
-def untimed_results(per_side):
-    """Before a timing: the results each side's untimed calls returned (one list a side, in the timer's order;
-    empty for a side left alone), for a side whose calls draw afresh (a generator that advances). check_timed then
-    fails such a side's timed call that returns one of them: a cached first array, or a generator reseeded to the
-    check's seed, which no check of the draws' law can tell."""
-    untimed_digests([[digest(v) for v in values] for values in per_side])
+class Checked:
+    """What a side whose results differ by rounding from call to call (a re-solve from the state its last call
+    left) is held to: `check(result)`, a truthy value or a PeerCheck, on every timed result."""
+
+    def __init__(self, check):
+        self.check = check
 
 
-def untimed_digests(per_side):
-    """untimed_results, given the results' digests (digest): for a command that does not keep its untimed
-    results."""
-    _EARLIER[:] = [set(digests) for digests in per_side]
+class Draws:
+    """What a side whose calls draw afresh (a generator that advances) is held to: `check(result)` on every timed
+    result, none of which may repeat the draws of an untimed call (`untimed`: their digests, digest()) or of an
+    earlier timed call: a cached first array, or a generator reseeded to the check's seed, which no check of the
+    draws' law can tell."""
 
-
-# For the timing that follows: each side's check run on each of its timed results as it returns (check_each_call),
-# and the calls that time its work as a user's loop makes it (alone_calls).
-_EACH, _ALONE = [], []
-
-
-def check_each_call(per_side):
-    """Before a timing: for each side whose calls draw afresh (a generator that advances), the check of one timed
-    result (as check_timed takes it; None for a side kept as usual), run on each result right after its call's
-    clock stops, before the next call. Such a side keeps no copy of its draws, only a digest of each (a repeat of
-    an earlier timed or untimed draw fails it), and a batch of it is timed one call per clock reading: nothing it
-    returns is kept inside the clock, so that its time is its calls' own. check_timed then reports the outcome."""
-    _EACH[:] = list(per_side)
+    def __init__(self, check, untimed=()):
+        self.check, self.untimed = check, frozenset(untimed)
 
 
 # ORVANE_BENCH_ALONE names a file: each timed batch of every side is followed by the same work timed alone (its
-# results dropped as they return), and check_timed appends both best times per call, by the pair's label
+# results dropped as they return), and time_sides appends both best times per call, by the pair's label
 # (harness_cost.py reads them).
 ALONE_ENV = "ORVANE_BENCH_ALONE"
 ALONE_FILE = os.environ.get(ALONE_ENV)
 
 
-def alone_calls(per_side):
-    """Before a timing, for ORVANE_BENCH_ALONE: for each side, a call doing the work of one whole timed batch as a
-    user's loop does it (None: the batch's calls, their results dropped), where a batch keeps more than a user's
-    loop would (a list of each call's value). Ignored unless ORVANE_BENCH_ALONE is set."""
-    _ALONE[:] = list(per_side) if ALONE_FILE else []
-
-
 def record_alone(label, names, harness, alone):
     """ORVANE_BENCH_ALONE: appends one timing's best times per call, each side's in the harness and alone, under the
-    pair's label (check_timed does it for every timing of these timers; a command timing by itself calls it)."""
+    pair's label (time_sides does it for every timing; a command timing by itself calls it)."""
     import json
     with open(ALONE_FILE, "a", encoding="utf-8") as out:
         out.write(json.dumps({"script": Path(sys.argv[0]).name, "label": label, "sides": list(names),
                               "harness": list(harness), "alone": list(alone)}) + "\n")
-
-
-def _held_elsewhere(kept):
-    """The first call (1-based) of a batch whose result is a view of memory something else still holds (a peer's
-    scratch buffer), which a later call of the batch may rewrite before the batch's results are read, else None. A
-    view of a fresh array its call made and let go is held by the view alone."""
-    import sys
-
-    import numpy as np
-    views = {}
-    for call, result in enumerate(kept, 1):
-        for part in _mutable_parts(result, []):
-            if isinstance(part, np.ndarray) and part.base is not None:
-                views.setdefault(id(part.base), [part.base, 0, call])[1] += 1
-    for base, count, call in views.values():
-        # the references: the views' own, the entry above, this loop's name, and getrefcount's argument
-        if sys.getrefcount(base) > count + 3:
-            return call
-    return None
 
 
 REPEATS_UNTIMED = "returned the draws of a call made before the timing (an untimed check's): it repeats its draws"
@@ -440,174 +402,6 @@ def _outcome(check, value):
     return outcome, _reason(outcome.line) if isinstance(outcome, PeerCheck) else "its check failed"
 
 
-class _Side:
-    """One side's timed results of the latest timing: its distinct snapshots ([snapshot, count, (round, call)],
-    1-based, in order of first appearance), its last result (the distinct snapshot it is bit for bit), what made
-    its results uncheckable, if anything, and the digests of its untimed calls' results (untimed_results). `read`,
-    where given, turns each result into values outside the clock before it is compared."""
-
-    def __init__(self, read=None, earlier=(), each=None, alone=None):
-        self.distinct, self.by_print, self.last, self.calls, self.fault = [], {}, None, 0, None
-        self.read, self.matched, self.earlier = read, None, set(earlier)
-        # a side checked as it returns (check_each_call): its check, the digests of its results so far, and the
-        # first failure (a PeerCheck, or the words of one)
-        self.each, self.seen, self.failed, self.where = each, {}, None, None
-        # ORVANE_BENCH_ALONE: the side's best time per call in the harness and alone (alone_calls' call, or its own)
-        self.alone, self.best_harness, self.best_alone = alone, math.inf, math.inf
-
-    def keep(self, value, round_, call):
-        if self.read is not None:
-            value = self.read(value)
-        if self.each is not None:
-            self._check_now(value, round_, call)
-            return
-        self.calls += 1
-        # the common case first, in place: the distinct result the side's previous call was
-        if self.matched is not None and _same(self.distinct[self.matched][0], value):
-            self.distinct[self.matched][1] += 1
-            return
-        snap = snapshot(value)
-        key = _fingerprint(snap)
-        for i in self.by_print.get(key, ()):
-            if difference(self.distinct[i][0], snap) is None:
-                self.distinct[i][1] += 1
-                self.matched, self.last = i, self.distinct[i][0]
-                return
-        self.by_print.setdefault(key, []).append(len(self.distinct))
-        self.matched, self.last = len(self.distinct), snap
-        self.distinct.append([snap, 1, (round_, call)])
-
-    def _check_now(self, value, round_, call):
-        """A result checked as it returns, outside the clock, and let go: only its digest is kept, so that the side
-        holds no copy of its draws between calls."""
-        self.calls += 1
-        self.last = value
-        if self.failed is not None:
-            return
-        where = f"call timed in round {round_}, call {call}"
-        found = digest(value)
-        if found in self.earlier:
-            self.failed = (f"{where} {REPEATS_UNTIMED}", "draws afresh on every call",
-                           f"an untimed call's draws in round {round_}")
-            return
-        if found in self.seen:
-            self.failed = (f"{where} returned the same draws as its {self.seen[found]}: it repeats its draws",
-                           "draws afresh on every call", f"a repeat in round {round_}, call {call}")
-            return
-        self.seen[found] = where
-        outcome, why = _outcome(self.each, value)
-        if not outcome:
-            self.failed = outcome if isinstance(outcome, PeerCheck) else (f"{where}: {why}",
-                                                                           "every timed call checked",
-                                                                           f"failed in round {round_}, call {call}")
-            self.where = where
-
-    def keep_batch(self, kept, round_):
-        shared = _shared_output(kept) if len(kept) > 1 else None
-        if shared and self.fault is None:
-            self.fault = (f"calls {shared[0]} and {shared[1]} of the batch of round {round_} returned one output or "
-                          "outputs sharing memory (the side returns one reused output), so that the batch's earlier "
-                          "results are overwritten before they can be checked: time it one call per clock reading")
-        held = _held_elsewhere(kept) if len(kept) > 1 and self.fault is None else None
-        if held:
-            self.fault = (f"call {held} of the batch of round {round_} returned a view of memory the side still "
-                          "holds (a scratch buffer), which its later calls may rewrite before the batch's results "
-                          "can be read: time it one call per clock reading")
-        for call, value in enumerate(kept, 1):
-            self.keep(value, round_, call)
-
-
-def _start_timing(sides, read=None):
-    """A fresh record of the timed results of `sides` sides; `read`, one entry a side (None, or a function turning a
-    side's result into values, called outside the clock: for a call that returns a fresh object of the library's,
-    read back after the clock as the object holds it), where given."""
-    read = list(read) if read is not None else [None] * sides
-    if len(read) != sides:
-        raise ValueError(f"{len(read)} readers for {sides} timed sides")
-    earlier = list(_EARLIER) + [set()] * max(0, sides - len(_EARLIER))
-    each = list(_EACH) + [None] * max(0, sides - len(_EACH))
-    alone = list(_ALONE) + [None] * max(0, sides - len(_ALONE))
-    _EARLIER.clear()
-    _EACH.clear()
-    _ALONE.clear()
-    _TIMED[:] = [_Side(r, e, c, a) for r, e, c, a in zip(read, earlier, each, alone)]
-    return _TIMED
-
-
-def _timed(f, n, side, round_, clock=time.perf_counter):
-    """Times a batch of `n` calls of `f` on `clock` and keeps every call's result on `side` (see _TIMED): the
-    seconds the batch took. A side checked as it returns (check_each_call) is timed one call per clock reading, the
-    readings summed, each result checked and let go between them: no result is kept inside its clock."""
-    if ALONE_FILE and round_ % 2:  # the calls alone before the batch in odd rounds, after it in even ones
-        _time_alone(f, n, side, clock)
-    if n == 1 or side.each is not None:
-        seconds = 0.0
-        for j in range(n):
-            t0 = clock()
-            result = f()
-            seconds += clock() - t0
-            side.keep(result, round_, j + 1)
-            del result
-    else:
-        kept = [None] * n
-        t0 = clock()
-        for j in range(n):
-            kept[j] = f()
-        seconds = clock() - t0
-        side.keep_batch(kept, round_)
-        del kept
-    if ALONE_FILE:
-        side.best_harness = min(side.best_harness, seconds / n)
-        if not round_ % 2:
-            _time_alone(f, n, side, clock)
-    return seconds
-
-
-def _time_alone(f, n, side, clock):
-    """ORVANE_BENCH_ALONE: beside a timed batch, the same work timed as a user's loop makes it (alone_calls' call for
-    the whole batch; one call whose result is let go after the clock; or `n` calls of `f` whose results are dropped
-    as they return), neither kept nor checked: what the harness adds to a side's time (harness_cost.py). Timed
-    before the batch in odd rounds and after it in even ones, so that neither finds the other's warm caches more
-    often."""
-    if side.alone is not None:
-        t0 = clock()
-        side.alone()
-        alone = clock() - t0
-    elif n == 1:  # a user holds the one call's result past it, as the harness does
-        t0 = clock()
-        result = f()
-        alone = clock() - t0
-        del result
-    else:
-        t0 = clock()
-        for _ in range(n):
-            f()
-        alone = clock() - t0
-    side.best_alone = min(side.best_alone, alone / n)
-
-
-def last_results():
-    """A snapshot of the result of the last timed call of each side of the latest timing (any timer here), in the
-    order the sides were given (orvane's first where a pair): what a command checks after timing, as it checked its
-    untimed calls. Each a copy of its own, which the command may change without changing the results kept."""
-    return [snapshot(side.last) for side in _TIMED]
-
-
-def timed_results():
-    """For the latest timing, per side, its distinct timed results in order of first appearance: [(result, count,
-    (round, call)), ...], round and call 1-based, each result a snapshot; none for a side checked as it returned
-    (check_each_call), which keeps no copy."""
-    return [[(snap, count, where) for snap, count, where in side.distinct] for side in _TIMED]
-
-
-def _side_names(count, peer_name, names):
-    if names is not None:
-        if len(names) != count:
-            raise ValueError(f"check_timed: {len(names)} names for {count} timed sides")
-        return list(names)
-    return (["orvane", peer_name] + [f"side {i + 1}" for i in range(2, count)])[:count]
-
-
 def _reason(line):
     """A failed check's line as the reason within another's: without its own "peer check failed: " and "; no ratio",
     which the line quoting it says once."""
@@ -616,141 +410,271 @@ def _reason(line):
     return line[:-len("; no ratio")] if line.endswith("; no ratio") else line
 
 
-def check_timed(label, checks, peer_name="financepy", names=None):
-    """Checks every timed call of every side of the latest timing, outside the clock. `checks` holds one entry a
-    side, in the timer's order: None for a deterministic side, every timed result of which must be bit for bit its
-    last one (which the command checks itself, as its untimed calls); or a callable check(result) returning a truthy
-    value or a PeerCheck, run on each distinct timed result of a side whose calls legitimately differ (draws, a
-    generator that advances); for a side checked as it returned (check_each_call), the outcome of that check,
-    its entry here unused. `names` names the sides (default orvane, then `peer_name`). Returns a PeerCheck under
-    `label` (the pair's exact label, recorded for bench/faults.py; a failure counts for the exit status), for the
-    command to AND into the check that decides the ratio."""
-    if len(checks) != len(_TIMED):
-        raise ValueError(f"check_timed: {len(checks)} checks for the {len(_TIMED)} sides of the latest timing")
-    if not _TIMED or any(side.calls == 0 for side in _TIMED):
-        raise ValueError("check_timed: a side of the latest timing made no timed call")
-    said = []
-    side_names = _side_names(len(_TIMED), peer_name, names)
+class _Side:
+    """One side of a timing: its call, what it is held to (Same, Checked or Draws), its name and the label its
+    failure is recorded under, how its results are read (None, or a function called after the clock), its first
+    failure, and its times."""
+
+    def __init__(self, fn, held, name, label, read=None, alone=None, peer=False):
+        if not isinstance(held, (Same, Checked, Draws)):
+            raise TypeError(f"time_sides: {name} is held to {held!r}: give Same, Checked or Draws")
+        self.fn, self.held, self.name, self.label, self.read, self.alone, self.peer = \
+            fn, held, name, label, read, alone, peer
+        # copied before the first call: a reused output returned by a timed call cannot then rewrite them
+        self.references = [snapshot(r) for r in held.references] if isinstance(held, Same) else []
+        # a batch whose results, like its references, are immutable values may be kept past its clock (time_sides)
+        self.keeps_batch = bool(self.references) and read is None and all(map(immutable, self.references))
+        self.seen, self.calls, self.failure, self.failed_at = {}, 0, None, None
+        self.best, self.rounds = math.inf, []
+        # ORVANE_BENCH_ALONE: the side's best time per call in the harness and alone
+        self.best_harness, self.best_alone = math.inf, math.inf
+
+    def hold(self, result, round_, call, order):
+        """Checks one timed result, after its clock and before the side's next call: its first failure is kept
+        (the words of it, or a PeerCheck under the side's label), `order` saying when it came."""
+        self.calls += 1
+        if self.failure is not None:
+            return
+        where = f"call timed in round {round_}, call {call}"
+        try:
+            value = result if self.read is None else self.read(result)
+        except Exception as error:  # a result that cannot be read cannot be checked
+            self.failure = (f"{where}: its result could not be read ({type(error).__name__}: {error})",
+                            "every timed call checked", f"unreadable in round {round_}, call {call}")
+        else:
+            self.failure = self._fault(value, where, round_, call)
+        if self.failure is not None:
+            self.failed_at = order
+
+    def hold_kept(self, result, round_, call, order):
+        """hold() for a result of a batch kept past its clock: an immutable value, or a failure."""
+        if immutable(result):
+            self.hold(result, round_, call, order)
+            return
+        self.calls += 1
+        if self.failure is None:
+            self.failure = (f"call timed in round {round_}, call {call} returned a {type(result).__name__} in a "
+                            "batch kept past its clock, where a later call of the batch could have rewritten it "
+                            "before it was read: only immutable values are kept so (time it one call per clock "
+                            "reading)",
+                            "bit for bit its untimed, checked call", f"a {type(result).__name__} in round {round_}")
+            self.failed_at = order
+
+    def _fault(self, value, where, round_, call):
+        held = self.held
+        if isinstance(held, Same) and held.digests:
+            if digest(value) in held.digests:
+                return None
+            return (f"{where} differs from its untimed, checked call (held by its digest: the command let the call's "
+                    "result go before the timing)", "bit for bit its untimed, checked call",
+                    f"differs in round {round_}, call {call}")
+        if isinstance(held, Same):
+            return None if any(_same(r, value) for r in self.references) else self._differs(value, where, round_,
+                                                                                           call)
+        if isinstance(held, Draws):
+            found = digest(value)
+            if found in held.untimed:
+                return (f"{where} {REPEATS_UNTIMED}", "draws afresh on every call",
+                        f"an untimed call's draws in round {round_}, call {call}")
+            if found in self.seen:
+                return (f"{where} returned the same draws as its {self.seen[found]}: it repeats its draws",
+                        "draws afresh on every call", f"a repeat in round {round_}, call {call}")
+            self.seen[found] = where
+        outcome, why = _outcome(held.check, value)
+        if outcome:
+            return None
+        if isinstance(outcome, PeerCheck) and outcome.label == self.label:  # already recorded and counted
+            outcome.line = f"{outcome.line} [{self.name}'s {where}]"
+            return outcome
+        return f"{where}: {why}", "every timed call checked", f"failed in round {round_}, call {call}"
+
+    def _differs(self, value, where, round_, call):
+        try:
+            got = snapshot(value)
+        except TimedResultError as error:
+            return f"{where}: {error}", "bit for bit its untimed, checked call", f"not values in round {round_}"
+        found = [difference(r, got) for r in self.references]
+        if len(found) == 1:
+            words = f"{where} differs from its untimed, checked call: {found[0]}"
+        else:
+            words = (f"{where} differs from each of its {len(found)} untimed, checked calls: "
+                     + "; ".join(f"from the {k + 1}{'st' if k == 0 else 'nd' if k == 1 else 'th'}, {f}"
+                                 for k, f in enumerate(found)))
+        return words, "bit for bit its untimed, checked call", f"differs in round {round_}, call {call}"
+
+    def failed_check(self):
+        """The failure as a PeerCheck under the side's label ("peer check failed: LABEL: NAME's call timed in round
+        R, call C ...; no ratio")."""
+        if isinstance(self.failure, PeerCheck):
+            return self.failure
+        why, tolerance, distance = self.failure
+        return failed_check(self.label, f"peer check failed: {self.label}: {self.name}'s {why}; no ratio",
+                            tolerance, distance)
+
+    def said(self):
+        """What was checked of the side's timed calls, in words, for the line of a timing that passed."""
+        if isinstance(self.held, Same):
+            held = len(self.references) + len(self.held.digests)
+            alike = "its untimed, checked call" if held == 1 else f"one of its {held} untimed, checked calls"
+            return f"{self.name}'s {self.calls} timed calls each bit for bit {alike}"
+        if isinstance(self.held, Draws):
+            return f"{self.name}'s {self.calls} timed calls each checked as it returned (no two alike, none an " \
+                   "untimed call's)"
+        return f"{self.name}'s {self.calls} timed calls each checked as it returned"
+
+
+def _timed(side, n, round_, clock, order):
+    """One batch of `n` timed calls of a side in round `round_` (1-based): its seconds. Each call is timed by itself
+    and its result checked (side.hold) before the next call; a batch of a side held to immutable values
+    (side.keeps_batch) is timed under one clock reading, its results kept in a list made before the clock and
+    checked after it, as no later call can rewrite an immutable value (a result of any other kind fails)."""
+    f = side.fn
+    if ALONE_FILE and round_ % 2:  # the calls alone before the batch in odd rounds, after it in even ones
+        _time_alone(side, n, clock)
+    if n > 1 and side.keeps_batch:
+        kept = [None] * n
+        t0 = clock()
+        for j in range(n):
+            kept[j] = f()
+        seconds = clock() - t0
+        for j in range(n):
+            side.hold_kept(kept[j], round_, j + 1, next(order))
+        del kept
+    else:
+        seconds = 0.0
+        for j in range(n):
+            t0 = clock()
+            result = f()
+            seconds += clock() - t0
+            side.hold(result, round_, j + 1, next(order))
+            del result
     if ALONE_FILE:
-        record_alone(label, side_names, [side.best_harness for side in _TIMED], [side.best_alone for side in _TIMED])
-    for name, side, check in zip(side_names, _TIMED, checks):
-        if side.each is not None:
-            if isinstance(side.failed, PeerCheck):
-                if side.failed.label == label:  # already counted and recorded
-                    side.failed.line = f"{side.failed.line} [{name}'s {side.where}]"
-                    return side.failed
-                side.failed = (f"{side.where}: {_reason(side.failed.line)}", "every timed call checked",
-                               "failed as it returned")
-            if side.failed is not None:
-                why, tolerance, distance = side.failed
-                return failed_check(label, f"peer check failed: {label}: {name}'s {why}; no ratio", tolerance,
-                                    distance)
-            said.append(f"{name}'s {side.calls} timed calls each checked as it returned (no two alike)")
-            continue
-        if side.fault:
-            return failed_check(label, f"peer check failed: {label}: {name}'s timed calls: {side.fault}; no ratio",
-                                "every timed call checked", "a reused output")
-        if check is None:
-            for snap, count, (round_, call) in side.distinct:
-                found = difference(side.last, snap)
-                if found:
-                    return failed_check(label, f"peer check failed: {label}: {name}'s call timed in round {round_}, "
-                                               f"call {call} ({count} call(s) alike) differs from its last timed "
-                                               f"call: {found}; no ratio", "bit for bit its last call",
-                                        f"differs in round {round_}, call {call}")
-            said.append(f"{name}'s {side.calls} timed calls bit for bit its last one")
-            continue
-        for snap, count, (round_, call) in side.distinct:
-            if side.earlier and digest(snap) in side.earlier:
-                return failed_check(label, f"peer check failed: {label}: {name}'s call timed in round {round_}, call "
-                                           f"{call} ({count} call(s) alike) {REPEATS_UNTIMED}; no ratio",
-                                    "draws afresh on every call", f"an untimed call's draws in round {round_}")
-            outcome, why = _outcome(check, snap)
-            if not outcome:
-                where = f"{name}'s call timed in round {round_}, call {call} ({count} call(s) alike)"
-                if isinstance(outcome, PeerCheck) and outcome.label == label:  # already counted and recorded
-                    outcome.line = f"{outcome.line} [{where}]"
-                    return outcome
-                return failed_check(label, f"peer check failed: {label}: {where}: {why}; no ratio",
-                                    "every timed call checked", f"failed in round {round_}, call {call}")
-        said.append(f"{name}'s {side.calls} timed calls each checked ({len(side.distinct)} distinct)")
-    return PeerCheck(label, True, f"peer checked: {label}: every timed call: " + "; ".join(said),
+        side.best_harness = min(side.best_harness, seconds / n)
+        if not round_ % 2:
+            _time_alone(side, n, clock)
+    return seconds
+
+
+def _time_alone(side, n, clock):
+    """ORVANE_BENCH_ALONE: beside a timed batch, the same work timed as a user's loop makes it (the side's own loop
+    for the whole batch, where given; one call whose result is let go after the clock; or `n` calls whose results
+    are dropped as they return), neither kept nor checked: what the harness adds to a side's time (harness_cost.py).
+    Timed before the batch in odd rounds and after it in even ones, so that neither finds the other's warm caches
+    more often."""
+    if side.alone is not None:
+        t0 = clock()
+        side.alone()
+        alone = clock() - t0
+    elif n == 1:  # a user holds the one call's result past it, as the harness does
+        t0 = clock()
+        result = side.fn()
+        alone = clock() - t0
+        del result
+    else:
+        f = side.fn
+        t0 = clock()
+        for _ in range(n):
+            f()
+        alone = clock() - t0
+    side.best_alone = min(side.best_alone, alone / n)
+
+
+class Timing:
+    """What time_sides gives: `times`, each side's best seconds per call (None where a peer raised while timed);
+    `rounds`, each side's seconds per call in each round; `check`, the PeerCheck of every timed call: passed,
+    failed (naming the side that failed first, its round and its call), or the peer's exception ("peer failed while
+    timed: ...; no ratio"), recorded for bench/faults.py and a failure counted for the command's exit status; and
+    `passed`, whether each side's every timed call passed (None where a peer raised)."""
+
+    def __init__(self, times, rounds, check, passed=None):
+        self.times, self.rounds, self.check = times, rounds, check
+        self.passed = passed  # each side's own outcome: whether its every timed call passed (None where one raised)
+
+    @property
+    def ok(self):
+        return bool(self.check)
+
+    @property
+    def raised(self):
+        """Whether a peer raised while timed (no times then)."""
+        return self.times is None
+
+    def ratios(self, i, base=0):
+        """Side i's time over side `base`'s, round by round."""
+        return [t / t0 for t, t0 in zip(self.rounds[i], self.rounds[base])]
+
+
+def _each(value, count, what):
+    """`value` given once for every side, or one a side."""
+    if isinstance(value, (list, tuple)):
+        if len(value) != count:
+            raise ValueError(f"time_sides: {len(value)} {what} for {count} sides")
+        return list(value)
+    return [value] * count
+
+
+def peer_raised(label, peer_name, error):
+    """The check of a timing whose peer raised: "peer failed while timed: LABEL: PEER raised TYPE: MESSAGE; no
+    ratio", counted for the exit status and recorded as a timed failure (time_sides makes it; a command timing a
+    peer by itself, global_vs_scipy.py, too)."""
+    return PeerCheck(label, False, f"peer failed while timed: {label}: {peer_name} raised {type(error).__name__}: "
+                                   f"{error}; no ratio", tolerance="no exception",
+                     distance=f"raised {type(error).__name__}", kind="timed")
+
+
+def _verdict(sides, label):
+    """The PeerCheck of a timing that ran to its end: the side that failed first, or every side's calls checked."""
+    failed = [s for s in sides if s.failure is not None]
+    if failed:
+        return min(failed, key=lambda s: s.failed_at).failed_check()
+    return PeerCheck(label, True, f"peer checked: {label}: every timed call: " + "; ".join(s.said() for s in sides),
                      tolerance="every timed call checked", distance="0 failed")
 
 
-def _order(k, count):
-    return range(count) if k % 2 == 0 else reversed(range(count))
+def time_sides(fns, repeat, *, held, label, names, peers, inner=1, warmup=0, primed=False, clock=time.perf_counter,
+               read=None, alone=None, labels=None):
+    """Times `fns` side by side, every timed call's result checked as it returns, and returns a Timing.
 
+    `repeat` rounds each time a batch of `inner` calls of each side in turn (one number, or one a side), the order
+    reversed every other round so that a load that comes and goes falls on all alike, after `warmup` untimed calls
+    of each; with `primed`, one untimed call of a side just before each of its batches, so that each timed call
+    starts from the state its own previous call left, wherever the order of the rounds puts it. A side's best time
+    per call is its best batch's over its calls; `clock` is wall time (time.process_time: the process's CPU time).
 
-def best_time(f, repeat, warmup=0, read=None):
-    """The best wall time in seconds of `repeat` calls after `warmup` untimed ones, and a snapshot of the last
-    call's result; every timed call's result is kept (timed_results), turned into values by `read` after the clock
-    stops where given."""
-    for _ in range(warmup):
-        f()
-    side = _start_timing(1, None if read is None else [read])[0]
-    best = min(_timed(f, 1, side, k + 1) for k in range(repeat))
-    return best, snapshot(side.last)
-
-
-def side_by_side(fns, repeat, warmup=0, clock=time.perf_counter, read=None):
-    """Times several calls side by side: `repeat` rounds, each calling every one of `fns` once, in turn (the order
-    reversed every other round), so that a load that comes and goes on a shared machine falls on all of them alike.
-    Returns each call's best time in seconds on `clock` (wall time by default; time.process_time for the process's
-    CPU time), the ratio of each one's time to the first's within each round (one list a call), and snapshots of the
-    last round's results; every timed call's result is kept (timed_results), read as alternate_best reads it."""
-    fns = list(fns)
-    for _ in range(warmup):
-        for f in fns:
-            f()
-    sides = _start_timing(len(fns), read)
-    times = [[] for _ in fns]
-    for k in range(repeat):
-        for i in _order(k, len(fns)):
-            times[i].append(_timed(fns[i], 1, sides[i], k + 1, clock))
-    bests = [min(t) for t in times]
-    ratios = [[t / t0 for t, t0 in zip(ts, times[0])] for ts in times]
-    return bests, ratios, [snapshot(side.last) for side in sides]
-
-
-def alternate_best(fns, repeat, inner=None, read=None):
-    """Best wall time per call of each of `fns`, in seconds, over `repeat` rounds that time a batch of each in turn
-    (the order reversed every other round; `inner` gives each batch's number of calls, 1 by default). Every timed
-    call's result is kept (timed_results), and freed after its batch's clock stops; `read` (one entry a side, None
-    or a function) turns a side's results into values after the clock stops (_start_timing)."""
-    inner = inner or [1] * len(fns)
-    out = [float("inf")] * len(fns)
-    sides = _start_timing(len(fns), read)
-    for k in range(repeat):
-        for i in _order(k, len(fns)):
-            out[i] = min(out[i], _timed(fns[i], inner[i], sides[i], k + 1) / inner[i])
-    return out
-
-
-def alternating(ours, peer, repeat, warmup=1, inner=1, read=None):
-    """The best per-call wall times of orvane's call and a peer's, timed side by side: `repeat` rounds, each timing
-    a batch of `inner` calls of one side and then of the other (the order reversed every other round; see
-    side_by_side). `inner` is one number for both sides or a pair (orvane's, the peer's). Returns (orvane's best,
-    the peer's best), in seconds per call; every timed call's result is kept (timed_results), read as alternate_best
-    reads it."""
-    sides_inner = inner if isinstance(inner, tuple) else (inner, inner)
-    fns = (ours, peer)
-    for _ in range(warmup):
-        for f in fns:
-            f()
-    sides = _start_timing(2, read)
-    bests = [float("inf"), float("inf")]
-    for k in range(repeat):
-        for i in _order(k, 2):
-            bests[i] = min(bests[i], _timed(fns[i], sides_inner[i], sides[i], k + 1) / sides_inner[i])
-    return bests[0], bests[1]
-
-
-def best(fn, repeat, inner=1, read=None):
-    """The best per-call time in seconds over `repeat` runs of `inner` calls; every timed call's result is kept
-    (timed_results, last_results), turned into values by `read` after the clock stops where given."""
-    side = _start_timing(1, None if read is None else [read])[0]
-    return min(_timed(fn, inner, side, k + 1) / inner for k in range(repeat))
+    `held`, one a side: what its timed results are held to (Same, Checked or Draws). `label`: the pair's label, under
+    which the timing's check is recorded (`labels`, one a side, where a side's failure, or its exception, is recorded
+    under its own). `names`: the sides' names, as the failure names them. `peers`: the indices of the peers' sides,
+    whose exception in the timing ends it: no times, and the check "peer failed while timed: LABEL: PEER raised
+    TYPE: MESSAGE; no ratio" (orvane's own exceptions propagate). `read`, one a side (or None): a function turning a
+    side's result into values after its clock stops (a result object of the library's). `alone`, one a side (or
+    None): for $ORVANE_BENCH_ALONE, a call doing one batch's work as a user's loop does it (harness_cost.py)."""
+    count = len(fns)
+    inner, read, alone = _each(inner, count, "batch sizes"), _each(read, count, "readers"), _each(alone, count,
+                                                                                                  "loops")
+    sides = [_Side(f, h, name, side_label, r, a, i in set(peers)) for i, (f, h, name, side_label, r, a) in enumerate(
+        zip(fns, _each(held, count, "holds"), _each(names, count, "names"), _each(labels or label, count, "labels"),
+            read, alone))]
+    order, current = itertools.count(), None
+    try:
+        for current in sides:
+            for _ in range(warmup):
+                current.fn()
+        for k in range(repeat):
+            for i in (range(count) if k % 2 == 0 else reversed(range(count))):
+                current = sides[i]
+                if primed:
+                    current.fn()
+                seconds = _timed(current, inner[i], k + 1, clock, order) / inner[i]
+                current.rounds.append(seconds)
+                current.best = min(current.best, seconds)
+    except Exception as error:  # a peer's failure is a result of the pair; orvane's is the command's own
+        if current is None or not current.peer:
+            raise
+        return Timing(None, [s.rounds for s in sides], peer_raised(current.label, current.name, error))
+    if ALONE_FILE:
+        record_alone(label, [s.name for s in sides], [s.best_harness for s in sides], [s.best_alone for s in sides])
+    return Timing([s.best for s in sides], [s.rounds for s in sides], _verdict(sides, label),
+                  [s.failure is None for s in sides])
 
 
 def _numbers(value):
@@ -801,18 +725,18 @@ def record_check(label, ok, kind, tolerance=None, distance=None):
 
 
 class PeerCheck:
-    """The outcome of checking a peer's value against orvane's before the pair is timed: `ok`, and `line`, the
+    """The outcome of checking a peer's value against orvane's, or a timing's timed calls: `ok`, and `line`, the
     sentence the benchmark prints (what was compared, and that it agrees within the tolerance, or why not). A check
     that fails is counted for the command's exit status (exit_status). `tolerance` and `distance` are the bound and
-    how far apart the values were, as texts in the same terms, where the check has them; every check is recorded
-    for a fault run (record_check)."""
+    how far apart the values were, as texts in the same terms, where the check has them; `kind` is "timed" for a
+    peer that raised while timed; every check is recorded for a fault run (record_check)."""
 
-    def __init__(self, label, ok, line, counted=True, tolerance=None, distance=None):
+    def __init__(self, label, ok, line, counted=True, tolerance=None, distance=None, kind="check"):
         self.label, self.ok, self.line = label, ok, line
-        self.tolerance, self.distance = tolerance, distance
+        self.tolerance, self.distance, self.kind = tolerance, distance, kind if counted else "not compared"
         if not ok and counted:
             _FAILED_PAIRS.append(label)
-        record_check(label, ok, "check" if counted else "not compared", tolerance, distance)
+        record_check(label, ok, self.kind, tolerance, distance)
 
     def __bool__(self):
         return self.ok
@@ -925,28 +849,6 @@ def figure_text(label, ratio):
     """An already computed ratio (None: no ratio) printed as ratio_text prints one, and recorded under `label`."""
     record_figure(label, ratio)
     return "-" if ratio is None else format_ratio(ratio)
-
-
-class PeerFailed(Exception):
-    """A peer raised while it was being timed: the pair gets no ratio, the run goes on, and the failure counts for
-    the command's exit status (exit_status)."""
-
-    def __init__(self, message, label, raised=None):
-        super().__init__(message)
-        _FAILED_PAIRS.append(label)
-        record_check(label, False, "timed", "no exception", raised)
-
-
-def timed_peer(fn, label, peer_name="financepy"):
-    """`fn` wrapped so that an exception it raises while timed becomes PeerFailed, whose message reads
-    "peer failed while timed: LABEL: PEER raised TYPE: MESSAGE; no ratio"."""
-    def run(*args, **kwargs):
-        try:
-            return fn(*args, **kwargs)
-        except Exception as error:  # the peer's failure is a result to report
-            raise PeerFailed(f"peer failed while timed: {label}: {peer_name} raised {type(error).__name__}: "
-                             f"{error}; no ratio", label, f"raised {type(error).__name__}") from error
-    return run
 
 
 def check_closed_form(label, estimate, std_error, closed, peer_name, closed_name, k=4.0):
@@ -1119,36 +1021,6 @@ def faults_counted(fn, counts):
         counts.append(resource.getrusage(resource.RUSAGE_SELF).ru_minflt - before)
         return result
     return run
-
-
-def alternating_primed(ours, peer, repeat, warmup=1, inner=1, read=None):
-    """alternating(), with one untimed call of a side just before each of its timed batches: each timed call starts
-    from the state its own previous call left, as calls of one library one after another do, wherever the order of
-    the rounds puts it (alternating() times half of a side's batches right after the other side's, half right after
-    its own, and keeps the best). Returns (orvane's best, the peer's best), in seconds per call. `read`: as
-    alternate_best's."""
-    mine_inner, peer_inner = inner if isinstance(inner, tuple) else (inner, inner)
-    sides = [(ours, mine_inner), (peer, peer_inner)]
-    for _ in range(warmup):
-        for f, _n in sides:
-            f()
-    best_times = [float("inf"), float("inf")]
-    timed = _start_timing(2, read)
-    for k in range(repeat):
-        for i in ((0, 1) if k % 2 == 0 else (1, 0)):
-            f, n = sides[i]
-            f()  # the primer
-            best_times[i] = min(best_times[i], _timed(f, n, timed[i], k + 1) / n)
-    return best_times[0], best_times[1]
-
-
-def alternating_primed_or_failure(ours, peer, repeat, label, peer_name="financepy", **kwargs):
-    """alternating_primed() with the peer's exceptions caught: (orvane's best, the peer's best, None), or, where the
-    peer raised while timed, (None, None, the line to print: "peer failed while timed: ...; no ratio"). orvane's own
-    exceptions propagate."""
-    times, failure = timed_failure([ours, peer], {1}, label, peer_name,
-                                   lambda fns, *a, **kw: alternating_primed(*fns, *a, **kw), repeat, **kwargs)
-    return (None, None, failure) if failure else (*times, None)
 
 
 def call_peer(fn, label, peer_name="financepy"):
@@ -1692,14 +1564,3 @@ def check_minimum(label, ours, theirs, fun, bounds=None, constraints=(), atol=1e
                               lambda: check_values_at_points(label, [f], [x], fun, peer_name),
                               *feasible, same_minimum])
     return check, (("" if both else "*") if check else None)
-
-
-def timed_failure(fns, peers, label, peer_name, timer, *args, **kwargs):
-    """Runs `timer(fns, *args, **kwargs)` (alternate_best, side_by_side, ...) with each of `fns` whose index is in
-    `peers` wrapped by timed_peer: (the timer's result, None), or (None, the line "peer failed while timed: ...; no
-    ratio") where a peer raised while timed. orvane's own exceptions propagate."""
-    wrapped = [timed_peer(f, label, peer_name) if i in peers else f for i, f in enumerate(fns)]
-    try:
-        return timer(wrapped, *args, **kwargs), None
-    except PeerFailed as failure:
-        return None, str(failure)

@@ -30,10 +30,12 @@ The accrued, where the two agree to rounding (6.2e-15), is held within
 1.1e-14: half an ulp of the coupon's compound factor to settlement (1.008125),
 times the face of 100, the rounding orvane's accrued carries. A pair that
 fails its check, or whose peer raises, is not timed and has no ratio, and
-the run goes on. After timing, the last timed call of each side is held to
-the same check, and every other timed call of each side, in every round and
-every call of a batch, must be bit for bit that last one; a pair that fails
-either has no ratio, and the command exits 1.
+the run goes on. Every timed call of each side, in every round and every
+call of a batch, must be bit for bit that side's untimed, checked value (a
+batch of numbers is kept in a list made before its clock and checked after
+it: no later call can rewrite a number); a pair that fails has no ratio,
+and the command exits 1, and so does one whose financepy call raises while
+timed.
 The yield conventions are the same (semiannual compounding, fractional
 first period on the bond's day count).
 
@@ -51,9 +53,8 @@ import argparse
 import math
 import sys
 
-from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
-                      call_peer, check_all, check_peer, check_shifted, check_timed, exit_status, last_results, quiet,
-                      ratio_text, set_allocator, use_build)
+from benchkit import (Same, add_allocator_argument, add_build_argument, call_peer, check_peer, check_shifted,
+                      exit_status, quiet, ratio_text, set_allocator, time_sides, use_build)
 
 # financepy's value over orvane's, less 1, as this command measures it (the "measured" line under each check): the
 # gap of the two conventions, which does not change from run to run; each check holds financepy to orvane's value
@@ -165,19 +166,19 @@ def main():
                     print(f"  measured: financepy / orvane - 1 = {float(peer_value) / value - 1.0:+.5g} (the gap "
                           f"checked: {GAPS[name][0]:+.5g}); financepy - orvane = {apart:+.3g}" +
                           (f" = {apart * 1e4:+.2f}bp" if name.startswith("z-spread") else ""))
-                t, u, failure = alternating_primed_or_failure(f, peers[name], args.repeat, name,
-                                                              inner=(args.calls, peer_calls))
-                if failure is None:
-                    # the last timed call of each side, held by the same check, and every other timed call of both
-                    # (deterministic) bit for bit that one: a failure leaves the row no ratio
-                    timed = check_all(name, [lambda: check_value(name, *last_results()),
-                                             lambda: check_timed(name, [None, None])])
-                    print(f"the last timed calls' results: {timed.line}")
-                    rows.append((name, t * 1e6, u * 1e6, value, float(peer_value), timed.ok))
+                # every timed call of both (deterministic) bit for bit its side's untimed, checked value, held as
+                # it returns: a failure leaves the row no ratio
+                timing = time_sides([f, peers[name]], args.repeat, held=[Same(value), Same(peer_value)], label=name,
+                                    names=["orvane", "financepy"], peers={1}, inner=(args.calls, peer_calls),
+                                    warmup=1, primed=True)
+                print(f"the timed calls' results: {timing.check.line}")
+                if not timing.raised:
+                    t, u = timing.times
+                    rows.append((name, t * 1e6, u * 1e6, value, float(peer_value), timing.ok))
                     continue
-                print(failure)
-        t, _ = alternating_primed(f, f, args.repeat, inner=args.calls)
-        rows.append((name, t * 1e6, None, value, None, False))
+        timing = time_sides([f], args.repeat, held=[Same(value)], label=name, names=["orvane"], peers=(),
+                            inner=args.calls, warmup=1, primed=True)
+        rows.append((name, timing.times[0] * 1e6, None, value, None, False))
     header = (f"{'operation':<28}{'orvane us':>11}{'financepy us':>14}{'ratio':>8}   {'orvane value':>20}"
               f"{'financepy value':>20}")
     print()

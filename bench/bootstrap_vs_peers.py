@@ -16,16 +16,19 @@ rounding, then financepy's looser solve, up to 2.5e-7 at 20 years), within a
 quarter of that gap plus 1e-12, so that a curve off by a third of a pillar's
 gap either way fails; and the 10-year swap's NPVs within 0.01 per 1,000,000
 (the two agree to 1e-8 there). A pair that fails, or whose peer raises, is
-not timed and has no ratio, and the run goes on. After each step is timed,
-each way, every timed call of each side, in every round, is checked: each
-timed build or move returns its curve's numbers (orvane's discount factors
-at its nodes, financepy's solved times and discount factors), which must be
-those of the side's checked curve in the same state, built or moved
-(financepy's bit for bit, as it builds each curve anew; orvane's within
-1e-12, its move re-solving from the other state's curve); every timed NPV of
-a side must be bit for bit its last one, which is held to the NPV check. A
-step whose timed calls fail has no ratio either way, and the command exits
-1. Each library is warmed up
+not timed and has no ratio, and the run goes on. Every timed call of each
+side, each way, in every round, is checked as it returns, outside the clock
+and before the next call: each timed build or move returns its curve's
+numbers (orvane's discount factors at its nodes, financepy's solved times
+and discount factors), which must be those of the side's checked curve in
+the same state, built or moved (financepy's bit for bit, as it builds each
+curve anew; orvane's build bit for bit, its move within 1e-12, re-solving
+from the other state's curve); every timed NPV of a side must be bit for
+bit its checked one. A step whose timed calls fail, or whose financepy call
+raises while timed, has no ratio either way, and the command exits 1.
+orvane's least-squares re-read, timed alone, must land on the curve of its
+quote's state: within a tenth of what the move changes of the read from its
+untimed re-read in that state. Each library is warmed up
 first (financepy's numba kernels compile on their first call). Times are the
 best of repeated runs of:
   1. build + bootstrap: quote objects, helpers / instruments, the curve, and
@@ -77,9 +80,9 @@ import contextlib
 import math
 import sys
 
-from benchkit import (PeerCheck, add_allocator_argument, add_build_argument, alternating_primed_or_failure, best,
-                      call_peer, check_finite, check_peer, check_timed, check_within, exit_status, last_results,
-                      not_compared, ratio_text, set_allocator, use_build_from_argv)
+from benchkit import (Checked, PeerCheck, Same, add_allocator_argument, add_build_argument, call_peer, check_finite,
+                      check_peer, check_within, exit_status, failed_check, not_compared, ratio_text, set_allocator,
+                      time_sides, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -196,10 +199,11 @@ class LeastSquaresGlobal:
         self.step = BP
 
     def move(self):
-        # up and down in turn, so the quotes stay where they are; the read is where the move changes the curve
+        """The quote moved up and back in turn, so that the quotes stay where they are, and the read where the move
+        changes the curve: (the quote's state, "up" or "back", the discount factor read)."""
         self.moved.set_value(self.moved.value() + self.step)
         self.step = -self.step
-        return self.curve.discount(READ_AT)
+        return ("up" if self.step < 0 else "back"), self.curve.discount(READ_AT)
 
 
 # ---- financepy ------------------------------------------------------------------------
@@ -315,7 +319,8 @@ def check_against_peer(ours, peer, references):
         peer.build()
         ours.swap(SWAP_RATE)
         peer.swap(SWAP_RATE)
-        checks.append(check_npv(ours.npv(), peer.npv))
+        references["orvane"]["npv"], references["financepy"]["npv"] = ours.npv(), peer.npv()
+        checks.append(check_npv(references["orvane"]["npv"], references["financepy"]["npv"]))
 
     _, failure = call_peer(peer_steps, "", "financepy")
     for label in labels[len(checks):]:
@@ -324,6 +329,17 @@ def check_against_peer(ours, peer, references):
     for check in checks:
         print(check.line)
     return checks
+
+
+def own_references(ours):
+    """orvane's results alone, untimed, for its timed calls where the peer gives none: its built curve, its curve
+    after the move (the quote moved back after), and the swap's NPV."""
+    references = {"built": ours.build(), "moved": ours.move()}
+    ours.move()
+    ours.build()
+    ours.swap(SWAP_RATE)
+    references["npv"] = ours.npv()
+    return references
 
 
 STEPS = [("build", "build + bootstrap"), ("re-bootstrap", "re-bootstrap after a 1bp move"), ("npv", "10Y swap NPV")]
@@ -359,35 +375,37 @@ def same_as_checked(label, side, references):
     return check
 
 
-def check_step(k, how, sides, references):
-    """Checks every timed call of each of `sides` ("orvane", "financepy": the order the latest timing took them) of
-    step `k`, timed `how` ("alternating" or "in a block"): a build or move against the checked curve of its state
-    (same_as_checked); an NPV bit for bit the side's last one, which the caller checks. Prints the check's line, said
-    to be the timed calls', and returns it."""
-    checks = [None] * len(sides) if k == 2 else [same_as_checked(LABELS[k], side, references[side])
-                                                    for side in sides]
-    check = check_timed(LABELS[k], checks, names=sides)
-    print(f"the timed calls' results ({how}): {check.line}")
-    return check
+def held_to(k, side, references):
+    """What each timed call of `side` ("orvane" or "financepy") in step `k` is held to: a build, and an NPV, bit for
+    bit the side's untimed, checked one; a move, which alternates the quote, financepy's (a curve built anew) bit for
+    bit its checked curve in one state or the other, orvane's (a re-solve from the other state's curve) within its
+    rounding of the checked curve of its state (same_as_checked)."""
+    mine = references[side]
+    if k == 1:
+        return Same(mine["built"], mine["moved"]) if side == "financepy" else \
+            Checked(same_as_checked(LABELS[1], side, mine))
+    return Same(mine["npv"] if k == 2 else mine["built"])
 
 
-def check_npvs(how, our_npv, peer_npv):
-    """The NPV check of the last timed call of each side, as before timing."""
-    check = check_npv(our_npv, peer_npv)
-    print(f"the last timed calls' results ({how}): {check.line}")
-    return check
+def time_step(k, fns, sides, repeat, references, how, **kwargs):
+    """One timing of step `k`, of the calls `fns` of `sides` ("orvane", "financepy", in that order), each held to
+    its checked results (held_to), the check's line printed: the Timing."""
+    timing = time_sides(fns, repeat, held=[held_to(k, side, references) for side in sides], label=LABELS[k],
+                        names=sides, peers={i for i, side in enumerate(sides) if side == "financepy"}, **kwargs)
+    print(f"the timed calls' results ({how}): {timing.check.line}")
+    return timing
 
 
 def time_steps(ours, peer, ok, repeat, references):
     """Each step's times, in a block and alternating, and whether every timed call of each side passed the step's
     check both ways: {step: (block orvane, block peer, alt orvane, alt peer, checked)}, the peer's times None where
-    its check failed or it raised (the line printed says why)."""
-    calls = {"build": (ours.build, peer and peer.build, {}), "re-bootstrap": (ours.move, peer and peer.move, {}),
-             "npv": (ours.npv, peer and peer.npv, {"inner": 10})}
+    its check failed or it raised (the line printed says why); orvane's block None where it is not compared."""
+    calls = {"build": (ours.build, peer and peer.build), "re-bootstrap": (ours.move, peer and peer.move),
+             "npv": (ours.npv, peer and peer.npv)}
     out = {}
     for k, (step, _) in enumerate(STEPS):
-        mine, theirs, kwargs = calls[step]
-        inner = kwargs.get("inner", 1)
+        mine, theirs = calls[step]
+        inner = 10 if step == "npv" else 1
 
         def prepare():
             for lib in (ours, peer) if ok[k] else (ours,):
@@ -395,30 +413,43 @@ def time_steps(ours, peer, ok, repeat, references):
                 if step == "npv":
                     lib.swap(SWAP_RATE)
         prepare()
-        o_block = best(mine, repeat, inner=inner)
-        p_block = o_alt = p_alt = None
-        checked = True
-        if ok[k]:
-            # orvane's block is checked before the next timing replaces its kept results
-            checked = bool(check_step(k, "in a block", ["orvane"], references))
-            o_last = last_results()[0]
+        if not ok[k]:  # orvane alone, held to its own untimed results
+            timing = time_step(k, [mine], ["orvane"], repeat, references, "orvane alone", inner=inner)
+            out[step] = (timing.times[0], None, None, None, False)
+            continue
+        block = [time_step(k, [mine], ["orvane"], repeat, references, "in a block", inner=inner)]
+        prepare()
+        block.append(time_step(k, [theirs], ["financepy"], repeat, references, "in a block", inner=inner))
+        alternating = None
+        if not block[1].raised:
             prepare()
-            p_block, failure = call_peer(lambda: best(theirs, repeat, inner=inner), step)
-            if failure is None:
-                checked = bool(check_step(k, "in a block", ["financepy"], references)) and checked
-                if k == 2:
-                    checked = bool(check_npvs("in a block", o_last, last_results()[0])) and checked
-                prepare()
-                o_alt, p_alt, failure = alternating_primed_or_failure(mine, theirs, repeat, step, **kwargs)
-            if failure is not None:
-                print(failure.replace("peer check failed", "peer failed while timed"))
-                p_block = None
-            else:
-                checked = bool(check_step(k, "alternating", ["orvane", "financepy"], references)) and checked
-                if k == 2:
-                    checked = bool(check_npvs("alternating", *last_results())) and checked
-        out[step] = (o_block, p_block, o_alt, p_alt, checked)
+            alternating = time_step(k, [mine, theirs], ["orvane", "financepy"], repeat, references, "alternating",
+                                    inner=inner, warmup=1, primed=True)
+        if alternating is None or alternating.raised:
+            out[step] = (block[0].times[0], None, None, None, False)
+            continue
+        checked = block[0].ok and block[1].ok and alternating.ok
+        out[step] = (block[0].times[0], block[1].times[0], *alternating.times, checked)
     return out
+
+
+def time_global(repeat):
+    """orvane alone: the least-squares global curve re-read after its quote moves, each timed re-read on the curve
+    of its quote's state (within a tenth of what the move changes of the read, from the state's untimed re-read):
+    the best seconds, or None where a timed call failed the check."""
+    global_curve = LeastSquaresGlobal()
+    reads = dict(global_curve.move() for _ in range(4))
+    move = abs(reads["up"] - reads["back"])
+    label = "least-squares global re-read"
+
+    def check(result):
+        state, value = result
+        return check_within(label, abs(value - reads[state]), 0.1 * move, f"{0.1 * move:.2g} (a tenth of the "
+                            f"move's change of the read, {move:.2g})", "orvane", f"'s timed re-read, quote {state}, "
+                            "against its untimed re-read in that state")
+    timing = time_sides([global_curve.move], repeat, held=[Checked(check)], label=label, names=["orvane"], peers=())
+    print(f"the timed calls' results (orvane alone): {timing.check.line}")
+    return timing.times[0] if timing.ok else None
 
 
 def main():
@@ -453,15 +484,14 @@ def main():
     references = {}
     checks = check_against_peer(ours, peer, references) if peer else \
         [not_compared("curve", "financepy is not installed")] * 3
+    if len(references.get("orvane", {})) < 3:  # the peer raised before orvane's results were all made
+        references["orvane"] = own_references(ours)
     ok = [c.ok for c in checks]
     # the build and move steps are timed only where both curves agree, before and after the move
     ok = [ok[0] and ok[1], ok[0] and ok[1], ok[2]]
     times = time_steps(ours, peer, ok, args.repeat, references)
 
-    global_curve = LeastSquaresGlobal()
-    for _ in range(3):
-        global_curve.move()
-    global_move = best(global_curve.move, args.repeat)
+    global_move = time_global(args.repeat)
 
     print(f"\ncurve of {len(DEPOSITS)} deposits and {len(SWAPS)} swaps; best of {args.repeat} runs; {allocator}")
     header = f"{'':34}{'alternating: orvane':>20}"
@@ -481,8 +511,8 @@ def main():
             if peer:
                 line += "   (financepy not timed: it failed)"
         print(line)
-    print(f"{'least-squares global re-read, 1bp':34}{'':>20}{'':>14}{'':>9}   {global_move * 1e3:>16.4g} ms"
-          "   (orvane alone)")
+    shown = "-" if global_move is None else f"{global_move * 1e3:.4g}"
+    print(f"{'least-squares global re-read, 1bp':34}{'':>20}{'':>14}{'':>9}   {shown:>16} ms   (orvane alone)")
     if peer:
         print("ratio = financepy time / orvane time (above 1: orvane faster): alternating, round by round, each timed "
               "call just after\nan untimed call of the same library; in a block, all of one library's repetitions, "

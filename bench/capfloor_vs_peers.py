@@ -34,14 +34,14 @@ value off by a third of the gap either way fails the pair. The two are then time
 --repeat rounds each timing 10 orvane revaluations and one financepy
 valuation, in turn (the order reversed every round, each timed batch just
 after one untimed call of the same side). A peer that fails its check, or
-raises, is not timed and has no ratio, and the run goes on. After timing,
-the last timed call of each side is held to the same check: orvane's against
-the own sum at the volatility that call moved the quote to (its timed calls
-flip it between 20% and 21%, and return it beside the value), financepy's as
-before; and every other timed call, in every round and every call of a
-batch: each of orvane's values against the own sum at its volatility,
-financepy's bit for bit its last one. A failure leaves the pair no ratio,
-and the command exits 1.
+raises, is not timed and has no ratio, and the run goes on. Every timed
+call, in every round and every call of a batch, is held as it returns,
+outside the clock and before the next call: orvane's bit for bit its untimed
+call at the volatility that call moved the quote to (its calls flip it
+between 20% and 21%, and return it beside the value; each untimed value is
+checked against the own sum at its volatility), financepy's bit for bit its
+checked value. A failure, or financepy raising while timed, leaves the pair
+no ratio, and the command exits 1.
 
 The second step is orvane's alone, with no peer and no ratio: a 10 x 10
 moving term-volatility surface (1Y..10Y by 1%..5.5%) over live quotes,
@@ -66,9 +66,8 @@ import io
 import math
 import sys
 
-from benchkit import (add_allocator_argument, add_build_argument, alternating_primed_or_failure, best_time, call_peer,
-                      check_against, check_timed, exit_status, failed_check, last_results, no_warnings, normal_cdf,
-                      quiet, ratio_text, set_allocator, use_build)
+from benchkit import (Same, add_allocator_argument, add_build_argument, call_peer, check_against, exit_status,
+                      failed_check, no_warnings, normal_cdf, quiet, ratio_text, set_allocator, time_sides, use_build)
 
 RATE, STRIKE, NOTIONAL = 0.03, 0.035, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -267,30 +266,31 @@ def check_orvane(label, o_npv, dates, fixings, vol=MOVED_VOL):
                          f"the own Black sum under its convention at {vol:.0%}")
 
 
-def check_last_timed(label, o_last, f_last, f_cap, dates, fixings, own):
-    """The last timed call of each side, held by the checks made before timing: orvane's at the volatility its call
-    moved the quote to (the timed calls flip between the two), financepy's at the moved one. Prints the lines, said
-    to be the timed calls', and returns whether both passed."""
-    o_vol, o_value = o_last
-    checks = [check_orvane(f"{label}, orvane", o_value * NOTIONAL, dates, fixings, o_vol),
-              check_financepy(f"{label}, financepy", f_last, f_cap, dates, own["financepy"])]
+def time_pair(label, move_and_value, f_value, f_npv, dates, fixings, repeat):
+    """orvane's move and revaluation and financepy's valuation timed side by side, every timed call held as it
+    returns: orvane's bit for bit its untimed call at the volatility it moved to (its calls flip between the two,
+    each untimed value checked against the own Black sum at its volatility), financepy's bit for bit its checked
+    value. Returns the Timing (its line printed), or None where orvane's untimed values fail their check."""
+    references = [move_and_value(), move_and_value()]  # one at each volatility, the flip back where it began
+    checks = [check_orvane(f"{label}, orvane", value * NOTIONAL, dates, fixings, vol) for vol, value in references]
     for check in checks:
-        print(f"the last timed calls' results: {check.line}")
-    return all(checks)
+        print(f"orvane's untimed calls at each volatility: {check.line}")
+    if not all(checks):
+        return None
+    timing = time_sides([move_and_value, f_value], repeat, held=[Same(*references), Same(f_npv)], label=label,
+                        names=["orvane", "financepy"], peers={1}, labels=[f"{label}, orvane", f"{label}, financepy"],
+                        warmup=3, primed=True, inner=(10, 1))
+    print(f"the timed calls' results: {timing.check.line}")
+    return timing
 
 
-def check_every_timed(label, dates, fixings):
-    """Every timed call of each side, in every round and every call of a batch: each of orvane's (its values differ
-    as its calls flip the volatility) against the own Black sum at the volatility it moved to, under orvane's check's
-    label; financepy's bit for bit its last one, under financepy's. Prints the lines; returns whether both passed."""
-    def orvane_call(result):
-        vol, value = result
-        return check_orvane(f"{label}, orvane", value * NOTIONAL, dates, fixings, vol)
-    checks = [check_timed(f"{label}, orvane", [orvane_call, lambda result: True]),
-              check_timed(f"{label}, financepy", [lambda result: True, None])]
-    for check in checks:
-        print(f"the timed calls' results: {check.line}")
-    return all(checks)
+def time_alone(label, fn, repeat, warmup):
+    """orvane alone, no peer and no ratio: the best seconds of `fn`, whose calls flip a quote between two values,
+    every timed call bit for bit its untimed call at the value it moved the quote to."""
+    timing = time_sides([fn], repeat, held=[Same(fn(), fn())], label=label, names=["orvane"], peers=(),
+                        warmup=warmup)
+    print(f"the timed calls' results: {timing.check.line}")
+    return timing.times[0]
 
 
 def main():
@@ -322,16 +322,14 @@ def main():
                 print(mine.line)
                 print(check.line)
                 if mine and check:
-                    o_time, f_time, failure = alternating_primed_or_failure(move_and_value, f_value, args.repeat,
-                                                                            "cap", warmup=3, inner=(10, 1))
-                    if failure is None:
-                        o_last, f_last = last_results()
-                        checked = check_last_timed(label, o_last, f_last, f_cap, dates, fixings, own)
-                        checked = check_every_timed(label, dates, fixings) and checked
+                    timing = time_pair(label, move_and_value, f_value, f_npv, dates, fixings, args.repeat)
+                    checked = timing is not None and timing.ok
+                    if timing is not None and not timing.raised:
+                        o_time, f_time = timing.times
             if failure is not None:
                 print(failure)
     if f_time is None:
-        o_time, _ = best_time(move_and_value, args.repeat, warmup=3)
+        o_time = time_alone("cap, orvane alone", move_and_value, args.repeat, 3)
 
     print(f"10Y quarterly cap at {STRIKE:.1%}, flat Black vol {VOL:.0%} -> {MOVED_VOL:.0%}, "
           f"{coupons} caplets, notional {NOTIONAL:,.0f}; {allocator}")
@@ -354,7 +352,7 @@ def main():
         print("financepy not timed: it failed (above); no ratio")
 
     strip, worst = orvane_strip(args.build)
-    s_time, _ = best_time(strip, max(3, args.repeat // 40), warmup=1)
+    s_time = time_alone("strip and reprice", strip, max(3, args.repeat // 40), 1)
     print(f"\norvane alone (no peer, no ratio):")
     print(f"{'orvane: strip 10x10 moving surface, reprice 100 caps':<54}{s_time * 1e3:>9.2f} ms")
     print(f"{'  worst relative repricing error vs term vols':<54}{worst:>12.2e}")

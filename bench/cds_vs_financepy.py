@@ -32,21 +32,16 @@ fails whichever way it is wrong:
   survival              to each quote's maturity (20 June 2024 to 2033), at
                         the same Act/365 times on both curves; gaps -2.5e-5
                         (10Y) to -4.9e-5 (3Y); within 6.3e-6 to 1.2e-5.
-After timing, the last timed call of each side is held to the same checks:
-the figures of the curve and contract each timed fresh call built (its NPV
-the one the call returned), and after the move financepy's figures off the
-curve its timed move built, with the value it returned, against the NPV
-orvane's timed move returned (orvane's move returns no more: its other
-figures are those checked before timing). Every timed call, in every round,
-is kept, its figures read off the objects it built after the clock stops:
-orvane's fresh calls must be bit for bit their last one, its moves' NPVs
-within a relative 1e-12 of its untimed moved NPV (the re-solve's rounding),
-and each of financepy's that
-differs from its last one is held to the same checks beside the other
-step's untimed figures ("fresh, timed rounds", "move, timed
-call"). A check that fails, before timing
-or on the timed calls, or a peer that raises, leaves both steps without a
-ratio, and the run goes on.
+Every timed call, in every round, is checked as it returns, outside the
+clock and before the next call, its figures read off the objects it built
+(its NPV the one the call returned): each of financepy's calls, and each of
+orvane's fresh calls, must be bit for bit the side's untimed, checked
+figures of its step (each builds its curve anew), and each of orvane's
+moves' NPVs within a relative 1e-12 of its untimed moved NPV (the
+re-solve's rounding), under the labels "fresh, timed rounds" and "move,
+timed rounds". A check that fails, before timing or on the timed calls, or
+a peer that raises, leaves both steps without a ratio, and the run goes
+on.
 
 Conventions differ in small ways, which the table shows rather than hides:
 orvane's market-convention contract (MakeCreditDefaultSwap) counts the last
@@ -73,9 +68,8 @@ import datetime
 import io
 import sys
 
-from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
-                      call_peer, check_moved, check_timed, check_within, exit_status, failed_check, last_results,
-                      no_warnings, quiet, ratio_text, set_allocator, use_build)
+from benchkit import (Checked, Same, add_allocator_argument, add_build_argument, call_peer, check_moved, check_within,
+                      exit_status, failed_check, no_warnings, quiet, ratio_text, set_allocator, time_sides, use_build)
 
 YEARS = (1, 2, 3, 5, 7, 10)
 SPREADS = (0.0050, 0.0062, 0.0075, 0.0095, 0.0110, 0.0125)
@@ -243,71 +237,41 @@ def peer_checks(o_before, o_after, f_fresh, f_move, f_figures):
     return check_figures(o_before, o_after, f_before, f_after), f_state, f_before, f_after
 
 
-def timed_rows(steps, ok, repeat, check_every):
-    """(label, words, orvane's best time, financepy's or None) a step, and the last timed call's results of each
-    step where both sides were timed ({label: (orvane's, financepy's)}), each read into figures after the clock
-    stops by the step's readers; financepy is timed only where `ok`. Every timed call of a step is checked right
-    after its timing by check_every(label, results), and a step that fails it is left out of the results."""
-    rows, results = [], {}
-    with no_warnings():
-        for label, words, ours, theirs, read in steps:
-            if ok:
-                o_time, f_time, failure = alternating_primed_or_failure(ours, theirs, repeat, label, read=read)
-                if failure:
-                    print(failure)
-                    o_time = alternating_primed(ours, ours, repeat, read=[read[0], read[0]])[0]
-                elif check_every(label, tuple(last_results())):
-                    results[label] = tuple(last_results())
-            else:
-                o_time, f_time = alternating_primed(ours, ours, repeat, read=[read[0], read[0]])[0], None
-            rows.append((label, words, o_time, f_time))
-    return rows, results
-
-
-def check_last_timed(results, o_after):
-    """The checks of CHECKS on the last timed calls of each side: the figures of the curves and contracts the
-    timed fresh calls built (read after the clock stopped), each NPV the one the call returned, and after the move
-    financepy's figures off the curve its timed move built and the value it returned, against orvane's NPV its timed
-    move returned (orvane's move returns no more: its other figures are those checked before timing). Prints each
-    line, said to be the timed calls', and returns the checks."""
-    o_fresh, f_fresh = results["fresh"]
-    o_moved, f_moved = results["move"]
-    with no_warnings():
-        checks = check_figures(o_fresh, dict(o_after, npv=o_moved), f_fresh, f_moved)
-    for check in checks:
-        print(f"the last timed calls' results: {check.line}")
-    return checks
-
-
 # orvane's timed move against its untimed moved NPV: the move re-solves the curve from the state the last call left,
 # landing within rounding of a fresh solve (a relative 3e-15 measured), far below any gap the checks guard
 MOVE_ROUNDING = 1e-12
 
 
-def every_timed_check(o_before, o_after, f_before, f_after):
-    """The check of every timed call of a step, made right after its timing (check_timed): orvane's fresh calls,
-    deterministic, bit for bit their last one, and each of its moves' NPVs within a relative MOVE_ROUNDING of its
-    untimed moved NPV; each of financepy's that differs from its last one held to the checks of CHECKS (under their
-    own labels) beside the other step's checked untimed figures, as its last one is by check_last_timed."""
-    def check(label, last):
-        def ours(npv):
-            return check_within(f"{label}, timed rounds", abs(npv - o_after["npv"]) / abs(o_after["npv"]),
-                                MOVE_ROUNDING, f"a relative {MOVE_ROUNDING:g} (the re-solve's rounding)", "orvane",
-                                f"'s timed move's NPV {npv:.10g} against its untimed one {o_after['npv']:.10g}",
-                                relative=True)
+def move_check(label, o_after):
+    """The check of each of orvane's timed moves: its NPV within a relative MOVE_ROUNDING of its untimed moved NPV."""
+    def ours(npv):
+        return check_within(label, abs(npv - o_after["npv"]) / abs(o_after["npv"]), MOVE_ROUNDING,
+                            f"a relative {MOVE_ROUNDING:g} (the re-solve's rounding)", "orvane",
+                            f"'s timed move's NPV {npv:.10g} against its untimed one {o_after['npv']:.10g}",
+                            relative=True)
+    return ours
 
-        def peer(figures):
-            if figures == last[1]:  # the last one: check_last_timed holds it
-                return True
-            before, after = (figures, f_after) if label == "fresh" else (f_before, figures)
-            o_moved = o_after if label == "fresh" else dict(o_after, npv=last[0])
-            with no_warnings():
-                failed = [c for c in check_figures(o_before, o_moved, before, after) if not c]
-            return failed[0] if failed else True
-        every = check_timed(f"{label}, timed rounds", [None if label == "fresh" else ours, peer])
-        print(f"the timed calls' results: {every.line}")
-        return bool(every)
-    return check
+
+def timed_rows(steps, ok, repeat):
+    """(label, words, orvane's best time, financepy's or None) a step, and whether every timed call of each step
+    passed its check (each step's line printed); financepy is timed only where `ok`. Each step is (label, words,
+    orvane's call, financepy's, the readers of their results after the clock stops, what each is held to)."""
+    rows, passed = [], True
+    with no_warnings():
+        for label, words, ours, theirs, read, held in steps:
+            timed = f"{label}, timed rounds"
+            sides = 2 if ok else 1
+            timing = time_sides([ours, theirs][:sides], repeat, held=held[:sides], label=timed,
+                                names=["orvane", "financepy"][:sides], peers={1}, warmup=1, primed=True,
+                                read=read[:sides])
+            print(f"the timed calls' results: {timing.check.line}")
+            if timing.raised:  # orvane alone, for its row
+                timing = time_sides([ours], repeat, held=held[:1], label=timed, names=["orvane"], peers=(),
+                                    warmup=1, primed=True, read=read[:1])
+                sides, passed = 1, False
+            passed = passed and timing.ok
+            rows.append((label, words, timing.times[0], timing.times[1] if sides == 2 else None))
+    return rows, passed
 
 
 def print_figures(o_before, o_after, f_before, f_after):
@@ -363,16 +327,19 @@ def main():
             print(check.line)
     ok = bool(checks) and all(checks)
 
-    # each timed call returns the objects it made (and its value): their figures are read after the clock stops
+    # each timed call returns the objects it made (and its value): their figures are read after the clock stops, and
+    # held to the checked ones: orvane's and financepy's fresh calls and financepy's moves (each curve built anew)
+    # bit for bit, orvane's moves (a re-solve from the state its last call left) within its rounding
     steps = [("fresh", "fresh: helpers, bootstrap, valuation", o_fresh, f_fresh,
-              [lambda state: o_figures(state[2], state[3], state[4]), lambda state: f_figures(*state)]),
+              [lambda state: o_figures(state[2], state[3], state[4]), lambda state: f_figures(*state)],
+              [Same(o_before), Same(f_before)]),
              ("move", "move 5Y quote 95 -> 105bp, revalue", lambda: o_move(o_state),
               (lambda: f_move(f_state)) if ok else None,
-              [None, lambda moved: f_figures(moved[0], f_state[1], moved[1])])]
-    rows, results = timed_rows(steps, ok, args.repeat, every_timed_check(o_before, o_after, f_before, f_after))
+              [None, lambda moved: f_figures(moved[0], f_state[1], moved[1])],
+              [Checked(move_check("move, timed rounds", o_after)), Same(f_after)])]
+    rows, passed = timed_rows(steps, ok, args.repeat)
     # a check that fails on the timed calls leaves both steps without a ratio, as one before timing does
-    if ok:
-        ok = len(results) == len(steps) and all(check_last_timed(results, o_after))
+    ok = ok and passed
 
     print(f"\nCDS curve bootstrap (6 spread quotes) and a 5Y CDS, 100bp coupon, notional 10m; {allocator}")
     print(f"\n{'step':<40}{'orvane ms':>12}{'financepy ms':>15}{'ratio':>9}")

@@ -26,18 +26,13 @@ and for any order of the same operations; each check prints the largest
 difference as a share of it, and fails above 1. A failed check names the
 side that is off: each side's distance from the exact value (the same
 definition in np.longdouble) at the bar where they are furthest apart.
-After the timings the same checks are made of the last timed call of each
-side, on the inputs timed (printed below the table, each line after
-"timed call's result: "): TA-Lib's timed outputs against orvane's timed call,
-under the untimed checks' labels (a comparison that reads another TA-Lib
-output as well, the true range, +DI, or the highs and lows of Williams %R,
-reads it from a call made then), and orvane's lines read back and its call
-on lists the same values as its call alone's ("MACD, orvane's timed calls").
-Every other timed call of each side, in every round, is kept (a copy, made
-after the clock stops, so that an output array a later call reuses is seen
-as it was returned; orvane's call alone read back then) and must be bit for
-bit its side's last one ("MACD, timed rounds"), or, for TA-Lib, pass the
-same checks under the same labels.
+Every timed call of each side, in every round, is held as it returns,
+outside the clock and before the next call (so that an output array a later
+call reuses is seen as it was returned), bit for bit to its side's untimed,
+checked call: TA-Lib's outputs to those the checks read, orvane's call
+alone (read back then) and its lines read back to its untimed call's, and
+its call on lists to its call on arrays ("MACD, timed rounds", printed below
+the table).
 An indicator whose check fails, untimed or timed, or whose TA-Lib call
 raises while timed, gets no ratio ("-", recorded as none), and the run goes
 on; the command then exits 1.
@@ -70,14 +65,11 @@ usage: bench/.peers/bin/python bench/chart_vs_talib.py [--build DIR] [--repeat 1
 """
 
 import argparse
-import contextlib
-import io
 import math
 import os
 import statistics
 import sys
 import time
-from types import SimpleNamespace
 
 # One BLAS thread: NumPy's idle BLAS threads otherwise spin beside the
 # measured calls on a busy machine.
@@ -86,10 +78,8 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 
 import numpy as np  # noqa: E402  (after the thread settings)
 
-from benchkit import (add_allocator_argument, add_build_argument, alternate_best, best, call_peer_checked,  # noqa: E402
-                      check_all, check_finite, check_same_values, check_within, difference, exit_status,
-                      faults_counted, last_results, ratio_text, set_allocator, timed_failure, use_build)
-from benchkit import check_timed as check_every_timed  # noqa: E402
+from benchkit import (Same, add_allocator_argument, add_build_argument, call_peer_checked, check_finite,  # noqa: E402
+                      check_within, exit_status, faults_counted, ratio_text, set_allocator, time_sides, use_build)
 import chart_bounds as cb  # noqa: E402
 from chart_bounds import U, side_off, worst_bar  # noqa: E402
 
@@ -354,6 +344,8 @@ def indicators(chart, talib, bars, starts, seeds, bounds, exact):
 
     williams_check = compared("Williams %R off flat windows", lambda r, out: off_flat(r.values, out),
                               lambda out: off_flat(out[0], out), bounds, exact, first=13, reads=(0, 1, 2))
+    # where TA-Lib's timed call returns several outputs, the check reads that very call's: check_call is the peer
+    bbands, macd = lambda: talib.BBANDS(c, 20, 2.0, 2.0, 0), lambda: talib.MACD(c, 12, 26, 9)
     return [
         Indicator("SMA", lambda *a: chart.sma(a[0], 20), (c,), (cl,), None, lambda: talib.SMA(c, 20),
                   lambda: (talib.SMA(c, 20),), (19,), [whole("SMA", first=19)]),
@@ -362,11 +354,10 @@ def indicators(chart, talib, bars, starts, seeds, bounds, exact):
         Indicator("RSI", lambda *a: chart.rsi(a[0], 14), (c,), (cl,), None, lambda: talib.RSI(c, 14),
                   lambda: (talib.RSI(c, 14),), (14,), [whole("RSI", first=14)]),
         Indicator("Bollinger bands", lambda *a: chart.bollinger_bands(a[0], 20, 2.0), (c,), (cl,),
-                  ("middle", "upper", "lower"), lambda: talib.BBANDS(c, 20, 2.0, 2.0, 0),
-                  lambda: talib.BBANDS(c, 20, 2.0, 2.0, 0), (19, 19, 19),
+                  ("middle", "upper", "lower"), bbands, bbands, (19, 19, 19),
                   [whole(f"Bollinger {line}", line, k, 19) for k, line in ((1, "middle"), (0, "upper"), (2, "lower"))]),
         Indicator("MACD", lambda *a: chart.macd(a[0], 12, 26, 9), (c,), (cl,), ("line", "signal", "histogram"),
-                  lambda: talib.MACD(c, 12, 26, 9), lambda: talib.MACD(c, 12, 26, 9), (33, 33, 33),
+                  macd, macd, (33, 33, 33),
                   [macd_line(k, line) for k, line in enumerate(("line", "signal", "histogram"))]),
         Indicator("ATR", lambda *a: chart.atr(*a, 14), (h, l, c), (hl_, ll_, cl), None, lambda: talib.ATR(h, l, c, 14),
                   lambda: (talib.ATR(h, l, c, 14), talib.TRANGE(h, l, c)), (14, 1),
@@ -419,11 +410,14 @@ def check_outputs(indicator, prefix=""):
 
 
 def check(indicator):
-    """Calls both sides once, untimed, and checks TA-Lib's outputs (compare). Returns orvane's result where every
+    """Calls both sides once, untimed, and checks TA-Lib's outputs (compare). Returns (orvane's result, TA-Lib's
+    timed call's result: the leading outputs of the check's, in the form the timed call returns them) where every
     check passes, else None."""
     ours = indicator.call(*indicator.arrays)
     out = check_outputs(indicator)
-    return ours if out is not None and compare(indicator, ours, out) else None
+    if out is None or not compare(indicator, ours, out):
+        return None
+    return ours, out if indicator.check_call is indicator.peer else out[0]
 
 
 def values_of(result, lines):
@@ -431,7 +425,7 @@ def values_of(result, lines):
     return [getattr(result, name).values for name in lines] if lines else [result.values]
 
 
-TIMED = "timed call's result: "  # what a check line of the last timed calls' results begins with
+TIMED = "the timed calls' results: "
 
 
 def read_back(result):
@@ -443,50 +437,27 @@ def read_back(result):
             if not name.startswith("_") and hasattr(getattr(result, name), "values")}
 
 
-def from_read(lines):
-    """A result read back (read_back) in the form the checks read: .values, or each line's .values."""
-    if "" in lines:
-        return SimpleNamespace(values=lines[""])
-    return SimpleNamespace(**{name: SimpleNamespace(values=values) for name, values in lines.items()})
-
-
-def check_every_timed_call(indicator, ours, peer_last, label):
-    """Every timed call of the latest timing (orvane's call alone, its call with outputs, TA-Lib's), in every round:
-    orvane's bit for bit its last ones (checked against each other by check_timed); each TA-Lib output that differs
-    from its last one checked as the last one is (compare, under the comparisons' own labels, against orvane's
-    call `ours`). Prints the lines; returns the PeerCheck of `label`."""
-    def peer_check(outputs):
-        outputs = outputs if isinstance(outputs, tuple) else (outputs,)
-        if difference(peer_last, outputs) is None:
-            return True  # the last one, checked by check_timed
-        others = check_outputs(indicator, TIMED) if len(indicator.firsts) > len(outputs) else ()
-        return others is not None and compare(indicator, ours, outputs + tuple(others[len(outputs):]),
-                                              timed=len(outputs), prefix=TIMED)
-    every = check_every_timed(label, [None, None, peer_check], "TA-Lib",
-                              names=["orvane alone", "orvane with outputs", "TA-Lib"])
-    print(TIMED + every.line)
-    return every
-
-
-def check_timed(indicator, call, with_outputs, peer, listed):
-    """Checks the results of the last timed call of each side: TA-Lib's timed outputs `peer` against orvane's timed
-    call alone `call` as the untimed ones were (compare; the check's other TA-Lib outputs, those its comparisons read
-    beside the timed call's, from a call of check_call made now), and orvane's lines read back (`with_outputs`) and
-    its call on lists (`listed`) the same values as its call alone's. Prints one line a check; returns whether every
-    check passes."""
-    peer = peer if isinstance(peer, tuple) else (peer,)
-    ok = False
-    others = check_outputs(indicator, TIMED) if len(indicator.firsts) > len(peer) else ()
-    if others is not None:
-        ok = compare(indicator, call, peer + tuple(others[len(peer):]), timed=len(peer), prefix=TIMED)
-    label = f"{indicator.name}, orvane's timed calls"
-    same = check_all(label, [
-        lambda: check_same_values(label, values_of(call, indicator.lines), with_outputs, "orvane",
-                                  "'s lines read back against its call alone's"),
-        lambda: check_same_values(label, values_of(call, indicator.lines), values_of(listed, indicator.lines),
-                                  "orvane", "'s call on lists against its call on arrays")])
-    print(TIMED + same.line)
-    return ok and bool(same)
+def time_indicator(ind, checked, repeat):
+    """An indicator's three sides timed in turn (orvane's call alone, read back after the clock; its call with its
+    lines read back inside it; TA-Lib's), every timed call held as it returns bit for bit to its side's untimed,
+    checked result, then orvane's call on lists alone, held to its call on arrays: (the Timing, the seconds on
+    lists or None, each side's page faults per call), the lines kept for below the table."""
+    ours, peer = checked
+    faults = ([], [], [])
+    sides = [lambda: ind.call(*ind.arrays), lambda: values_of(ind.call(*ind.arrays), ind.lines), ind.peer]
+    label = f"{ind.name}, timed rounds"
+    timing = time_sides([faults_counted(f, counts) for f, counts in zip(sides, faults)], repeat,
+                        held=[Same(read_back(ours)), Same(values_of(ours, ind.lines)), Same(peer)], label=label,
+                        names=["orvane alone", "orvane with outputs", "TA-Lib"], peers={2},
+                        read=[read_back, None, None])
+    lines = [TIMED + timing.check.line]
+    t_list = None
+    if not timing.raised:
+        on_lists = time_sides([lambda: ind.call(*ind.lists)], max(1, repeat // 2), held=[Same(read_back(ours))],
+                              label=label, names=["orvane on lists"], peers=(), read=[read_back])
+        lines.append(TIMED + on_lists.check.line)
+        t_list = on_lists.times[0] if on_lists.ok else None
+    return timing, t_list, faults, lines
 
 
 DIFFERENCES = [
@@ -529,7 +500,7 @@ def main():
     starts, seeds = seed_starts(chart, bars)
     cases = indicators(chart, talib, bars, starts, seeds, rounding_bounds(chart, bars), exact_lines(bars))
     results = [check(indicator) for indicator in cases]
-    sma = results[0]
+    sma = results[0] and results[0][0]
     if sma is not None:
         # Both SMAs drift from the exact window mean; show each side's error
         # where they differ most, against its bound there.
@@ -553,42 +524,33 @@ def main():
     print(header)
     print("-" * len(header))
     timed_checks = []
-    for ind, result in zip(cases, results):
-        faults = ([], [], [])
-        sides = [lambda: ind.call(*ind.arrays), lambda: values_of(ind.call(*ind.arrays), ind.lines), ind.peer]
-        # the call alone returns orvane's result object: its lines are read back after the clock stops
-        times, failure = (None, "no ratio: its check failed") if result is None else timed_failure(
-            [faults_counted(f, counts) for f, counts in zip(sides, faults)], {2}, ind.name, "TA-Lib",
-            alternate_best, args.repeat, read=[read_back, None, None])
-        if failure:
+    for ind, checked in zip(cases, results):
+        if checked is None:
+            timing, why = None, "no ratio: its check failed"
+        else:
+            timing, t_list, faults, lines = time_indicator(ind, checked, args.repeat)
+            timed_checks += lines
+            why = timing.check.line if timing.raised else ""
+        if why:
             ratio_text(None, None, label=f"{ind.name} with outputs")
             ratio_text(None, None, label=f"{ind.name} call alone")
-            print(f"{ind.name:<16} {failure}")
+            print(f"{ind.name:<16} {why}")
             continue
-        t_call, t_out, t_peer = times
-        call, with_outputs, peer = last_results()  # each side's last timed call, in the final round
-        call = from_read(call)
-        label = f"{ind.name}, timed rounds"
-        with contextlib.redirect_stdout(io.StringIO()) as lines:  # printed below the table
-            every = check_every_timed_call(ind, call, peer if isinstance(peer, tuple) else (peer,), label)
-            t_list = best(lambda: ind.call(*ind.lists), max(1, args.repeat // 2), read=read_back)
-            listed = from_read(last_results()[0])
-            on_lists = check_every_timed(label, [None], names=["orvane on lists"])
-            print(TIMED + on_lists.line)
-            ok = check_timed(ind, call, with_outputs, peer, listed) and bool(every) and bool(on_lists)
-        timed_checks.append(lines.getvalue())
-        del call, with_outputs, peer, listed  # freed before the next indicator is timed, as before
+        t_call, t_out, t_peer = timing.times
+        ok = timing.ok and t_list is not None
         ratio = ratio_text(t_peer, t_out, check=ok, label=f"{ind.name} with outputs")
         alone = ratio_text(t_peer, t_call, check=ok, label=f"{ind.name} call alone")
-        print(f"{ind.name:<16} {t_call * 1e3:10.2f} {t_out * 1e3:12.2f} {t_list * 1e3:9.1f} {t_peer * 1e3:10.2f} "
+        lists = "-" if t_list is None else f"{t_list * 1e3:.1f}"
+        print(f"{ind.name:<16} {t_call * 1e3:10.2f} {t_out * 1e3:12.2f} {lists:>9} {t_peer * 1e3:10.2f} "
               f"{ratio:>10}{' *' if ok and t_out > 2.0 * t_peer else '  '}{alone:>8}"
               f"{' *' if ok and t_call > 2.0 * t_peer else '  '}   {statistics.median(faults[0]):17g} "
               f"{statistics.median(faults[1]):8g} {statistics.median(faults[2]):7g}")
     print()
     print("* above the 2x goal")
     print()
-    print("the last timed call of each side, checked as the untimed calls were:")
-    print("".join(timed_checks), end="")
+    print("every timed call of each side, held to its untimed, checked call:")
+    for line in timed_checks:
+        print(line)
     for difference in DIFFERENCES:
         print(f"differs: {difference}")
 

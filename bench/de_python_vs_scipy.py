@@ -31,9 +31,12 @@ objective at its point (recomputed here, within a relative 1e-12 of
 max(1, |f|)); both sides evaluating the objective equally often, 15 n
 (generations + 1) points (SciPy's points counted by its objective's
 wrapper, one count a generation; orvane's as its result reports); and
-every timed run of each side bit for bit its untimed run (generations,
-value, point, evaluations: a seeded search is deterministic). A pair whose
-check fails gets no ratio; the run goes on and the command exits 1.
+every timed run of each side, as it returns, bit for bit its untimed run
+(generations, value, point, evaluations: a seeded search is
+deterministic), a failure naming the round that differs. A pair whose
+check fails, or whose SciPy run raises while timed (`peer failed while
+timed: ...; no ratio`), gets no ratio; the run goes on and the command
+exits 1.
 
 usage: bench/.peers/bin/python bench/de_python_vs_scipy.py [--build DIR] [--seed 1] [--repeat 5]
        [--scipy-objective vectorised|scalar]
@@ -46,9 +49,8 @@ import sys
 import numpy as np
 from scipy.optimize import differential_evolution
 
-from benchkit import (PeerCheck, add_build_argument, check_all, check_finite, check_timed, check_values_at_points,
-                      check_within, difference, exit_status, failed_check, last_results, ratio_text, side_by_side,
-                      use_build_from_argv)
+from benchkit import (Same, add_build_argument, check_all, check_finite, check_values_at_points, check_within,
+                      exit_status, ratio_text, time_sides, use_build_from_argv)
 from global_vs_scipy import FIXED_GENERATIONS
 from global_vs_scipy import FUNCTIONS as C_FUNCTIONS
 
@@ -135,38 +137,23 @@ def our_fault(p, ours):
     return ""
 
 
-def check_same_runs(p, untimed):
-    """Every timed run of each side bit for bit its untimed run (a seeded search is deterministic): a PeerCheck."""
-    every = check_timed(p.label, [None, None], "SciPy")
-    if not every:
-        return every
-    ours, theirs = (read(r) for read, r in zip((read_ours, read_peer), untimed))
-    for name, before, after in zip(("orvane", "SciPy"), (ours, theirs), last_results()):
-        found = difference(before, after)
-        if found:
-            return failed_check(p.label, f"peer check failed: {p.label}: {name}'s timed runs differ from its untimed "
-                                         f"run: {found}; no ratio", "the same run in every round",
-                                "differs from the untimed run")
-    return PeerCheck(p.label, True, f"{every.line}; each its untimed run", tolerance=every.tolerance,
-                     distance=every.distance)
-
-
 def compare(p, repeat):
-    """One problem: the checked untimed runs, then the timed ones. Returns (orvane's run, SciPy's run, orvane's
-    seconds, SciPy's seconds, why no ratio or '')."""
-    untimed = (p.ours(), p.peer())
-    ours, theirs = read_ours(untimed[0]), read_peer(untimed[1])
+    """One problem: the checked untimed runs, then the timed ones, each held bit for bit to its side's untimed run
+    (a seeded search is deterministic). Returns (orvane's run, SciPy's run, orvane's seconds, SciPy's seconds, why no
+    ratio or '')."""
+    ours, theirs = read_ours(p.ours()), read_peer(p.peer())
     first = check_untimed(p, ours, theirs)
     print(first.line)
     own = our_fault(p, ours)
     if not first or own:
         return ours, theirs, None, None, own or "its check failed"
-    times, _, _ = side_by_side([p.ours, p.peer], repeat, read=[read_ours, read_peer])
-    every = check_same_runs(p, untimed)
-    print(every.line)
-    if not every:
-        return ours, theirs, None, None, "a timed run failed its check"
-    return ours, theirs, times[0], times[1], ""
+    timing = time_sides([p.ours, p.peer], repeat, held=[Same(ours), Same(theirs)], label=p.label,
+                        names=["orvane", "SciPy"], peers={1}, read=[read_ours, read_peer])
+    print(timing.check.line)
+    if not timing.ok:
+        return ours, theirs, None, None, "SciPy raised while timed" if timing.raised else \
+            "a timed run failed its check"
+    return ours, theirs, timing.times[0], timing.times[1], ""
 
 
 def main():

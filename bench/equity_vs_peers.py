@@ -88,14 +88,13 @@ or raises, is not timed and has no ratio, and the run goes on:
                  a tenth of the bias (0.016%) of the moved value: 0.065% in
                  all, so that a peer 0.1% off either way fails.
 
-After timing, the last timed call of each side is checked as well, on the
-inputs timed: the analytic and fd values as before timing, against orvane's
-timed ones; a Monte Carlo or LSMC call (seed 42) against the peer's checked
-run at that seed, and orvane's against its untimed result (the same seed
-draws the same paths on each side). Every other timed call of each side, in
-every round and every call of a batch, must be bit for bit that last one
-(benchkit.check_timed). A peer right when checked and wrong when timed, in
-any round, fails that check, and the pair has no ratio.
+Every timed call of each side, in every round and every call of a batch,
+is held as it returns, outside the clock and before the next call, bit for
+bit to its side's checked result on the inputs timed: orvane's to its
+untimed result, a peer's analytic and fd values to those checked, a Monte
+Carlo or LSMC call (seed 42) to the peer's checked run at that seed (the
+same seed draws the same paths). A peer right when checked and wrong when
+timed, in any round, fails that check, and the pair has no ratio.
 
 After the table, what the Monte Carlo row's time is made of at its shape
 (100,000 paths, one step), each call timed side by side with the others,
@@ -120,11 +119,9 @@ import argparse
 import math
 import sys
 
-from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
-                      call_peer, check_all, check_peer, check_runs_against, check_shifted, check_spread, check_within,
-                      exit_status, last_results, no_warnings, normal_cdf, not_compared, quiet, ratio_text,
-                      set_allocator, side_by_side, use_build)
-from benchkit import check_timed as check_every_timed
+from benchkit import (Same, add_allocator_argument, add_build_argument, call_peer, call_peer_checked, check_all,
+                      check_peer, check_runs_against, check_shifted, check_spread, check_within, exit_status,
+                      no_warnings, normal_cdf, not_compared, quiet, ratio_text, set_allocator, time_sides, use_build)
 
 SPOT, STRIKE, RATE, DIVIDEND, VOL, T = 100.0, 100.0, 0.05, 0.02, 0.2, 1.0
 SEED = 42  # the timed runs' seed
@@ -344,8 +341,8 @@ def remembered(run):
 
 
 def checks_of(name, value, peers, closed, lattice):
-    """The (row label, peer's short name, peer's name, timed call, check, its checked values by seed or None) of each
-    peer of orvane's row `name`; `value` is orvane's untimed one."""
+    """The (row label, peer's short name, peer's name, timed call, check, its checked result at the timed call's
+    inputs) of each peer of orvane's row `name`; `value` is orvane's untimed one."""
     out = []
     if name == "mc":
         runs = list(range(SEED, SEED + CHECK_RUNS))
@@ -366,17 +363,19 @@ def checks_of(name, value, peers, closed, lattice):
                         check_runs_against(label, checked, runs, closed, peer_name, "Black-Scholes"),
                     lambda label=label, checked=checked, peer_name=peer_name:
                         check_spread(label, checked, spread_runs, stated, MC_PATHS, peer_name)])
-            out.append((label, peer_name.split()[0], peer_name, (lambda run=run: run(SEED)), check, seen))
+            out.append((label, peer_name.split()[0], peer_name, (lambda run=run: run(SEED)), check, seen.get(SEED)))
         return out
     if name not in peers:
         return out
     if name == "lsmc":
         run = peers["lsmc"]
         checked, seen = remembered(run)
-        return [("lsmc", "financepy", "financepy", lambda: run(SEED), check_lsmc(checked, lattice), seen)]
-    if name == "analytic":
-        return [(name, "financepy", "financepy", peers[name], check_analytic(name, value, peers[name]), None)]
-    return [(name, "financepy", "financepy", peers[name], check_fd(name, value, peers[name]), None)]
+        check = check_lsmc(checked, lattice)
+        return [("lsmc", "financepy", "financepy", lambda: run(SEED), check, seen.get(SEED))]
+    peer_value, failed = call_peer_checked(name, peers[name], "financepy")
+    check = failed if failed is not None else (check_analytic(name, value, peer_value) if name == "analytic" else
+                                               check_fd(name, value, peer_value))
+    return [(name, "financepy", "financepy", peers[name], check, peer_value)]
 
 
 def check_reported_error(label, value):
@@ -387,28 +386,6 @@ def check_reported_error(label, value):
                         f"a relative {REPORTED_ERROR_MARGIN:g} (half the paths: 0.41)", "orvane",
                         f"'s reported standard error {float(value[1]):.4g} against {stated:.4g}, that of "
                         f"{MC_PATHS:,} paths")
-
-
-def check_timed(name, label, peer_name, value, mine, theirs, seen):
-    """The check of the last timed call of each side, on the inputs timed (`mine` orvane's result, `theirs` the
-    peer's, `value` orvane's untimed result): the analytic and fd values as checked before timing, against
-    orvane's timed value; a Monte Carlo call (seed 42) against the checked run at that seed, and orvane's against its
-    untimed result: the same seed draws the same paths."""
-    if name == "analytic":
-        return check_analytic(label, mine, theirs)
-    if name.startswith("fd "):
-        return check_fd(label, mine, theirs)
-
-    def peer_apart():
-        try:
-            return abs(float(theirs) - float(seen[SEED]))
-        except (TypeError, ValueError, KeyError) as error:
-            return f"{theirs!r} ({error})"
-    return check_all(label, [
-        lambda: check_within(label, max(abs(a - b) for a, b in zip(mine, value)), 0.0, "0 (the same seed's paths)",
-                             "orvane", "'s timed price and error estimate against its untimed ones"),
-        lambda: check_within(label, peer_apart(), 0.0, "0 (the same seed's paths)", peer_name,
-                             f"'s timed call at seed {SEED} against its checked run at that seed")])
 
 
 # The command's rows, in its order.
@@ -467,29 +444,28 @@ def check_fd(name, value, peer):
 
 
 def time_pair(name, pair, ours, value, repeat, inner):
-    """One peer of orvane's row `name` (a pair of checks_of), checked, timed beside orvane's call `ours` and the
-    results of both sides' last timed calls checked: the table's row (label, orvane's time, the peer's time or why
-    it was not timed, orvane's value, the peer's, the ratio). A failed check of the timed results gives no ratio."""
-    label, who, peer_name, f, check, seen = pair
+    """One peer of orvane's row `name` (a pair of checks_of), checked, then timed beside orvane's call `ours`, every
+    timed call of each side held as it returns bit for bit to its checked result at the same inputs (orvane's
+    `value`; a Monte Carlo or LSMC peer's checked run at the timed seed: the same seed draws the same paths): the
+    table's row (label, orvane's time, the peer's time or why it was not timed, orvane's value, the peer's, the
+    ratio). A failed check of the timed results gives no ratio."""
+    label, who, peer_name, f, check, reference = pair
     print(check.line)
     if not check:
         note = "not compared" if check.line.startswith("not compared") else "not timed: its peer failed"
         return label, None, note, value, None, ratio_text(None, None, label=label)
-    t, pt, failure = alternating_primed_or_failure(ours, f, repeat, label, who, inner=inner)
-    if failure:
-        print(failure)
+    timing = time_sides([ours, f], repeat, held=[Same(value), Same(reference)], label=label,
+                        names=["orvane", peer_name], peers={1}, warmup=1, primed=True, inner=inner)
+    print(f"the timed calls' results: {timing.check.line}")
+    if timing.raised:
         return label, None, "not timed: its peer failed", value, None, ratio_text(None, None, label=label)
-    mine, theirs = last_results()
-    # every side deterministic (the fixed seed draws the same paths): every timed call bit for bit its last one
-    timed = check_all(label, [lambda: check_timed(name, label, peer_name, value, mine, theirs, seen),
-                              lambda: check_every_timed(label, [None, None], peer_name)])
-    print(f"the timed calls' results: {timed.line}")
-    return label, t, pt, mine, theirs, ratio_text(pt, t, check=bool(timed), label=label)
+    t, pt = timing.times
+    return label, t, pt, value, reference, ratio_text(pt, t, check=timing.ok, label=label)
 
 
 def mc_evidence(ours):
-    """What the Monte Carlo row's time is made of at its shape, each call timed side by side with the others:
-    (what, best seconds) lines."""
+    """What the Monte Carlo row's time is made of at its shape, each call timed side by side with the others, each
+    timed call bit for bit its untimed one (one seed): (what, best seconds) lines."""
     import orvane
     calls = [("orvane MCEuropeanEngine, the whole pricing", ours["mc"]),
              (f"orvane simulate_gbm, {MC_PATHS:,} paths x 1 step",
@@ -500,8 +476,11 @@ def mc_evidence(ours):
         calls.append((f"{peer_name}: seeded, {MC_PATHS:,} normals",
                       lambda g=generator: g(SEED).standard_normal(MC_PATHS)))
         calls.append((f"{peer_name}, the whole pricing", lambda g=generator: numpy_mc(SEED, g)))
-    bests, _, _ = side_by_side([f for _, f in calls], EVIDENCE_ROUNDS, warmup=1)
-    return [(what, t) for (what, _), t in zip(calls, bests)]
+    timing = time_sides([f for _, f in calls], EVIDENCE_ROUNDS, held=[Same(f()) for _, f in calls],
+                        label="the mc row's shape", names=[what for what, _ in calls],
+                        peers={i for i, (what, _) in enumerate(calls) if not what.startswith("orvane")}, warmup=1)
+    print(f"the timed calls' results: {timing.check.line}")
+    return [(what, t) for (what, _), t in zip(calls, timing.times or [math.nan] * len(calls))]
 
 
 def main():
@@ -543,8 +522,9 @@ def main():
             inner = BATCHES.get(name, 1)
             pairs = checks_of(name, value, peers, closed, lattice)
             if not pairs:
-                t, _ = alternating_primed(ours[name], ours[name], args.repeat, warmup=0, inner=inner)
-                rows.append((name, t, None, value, None, None))
+                timing = time_sides([ours[name]], args.repeat, held=[Same(value)], label=name, names=["orvane"],
+                                    peers=(), primed=True, inner=inner)
+                rows.append((name, timing.times[0], None, value, None, None))
             for pair in pairs:
                 rows.append(time_pair(name, pair, ours[name], value, args.repeat, inner))
     if not peers:  # financepy missing: its figures have no ratio

@@ -7,8 +7,9 @@ check guards (sized on the element that decides the check), or a NaN where the c
 the two sides compute the same value and agree to rounding or their solvers' accuracy, the command names no gap:
 such a check guards its tolerance, and its fault is twice the tolerance. A fault may also make a side's work lighter
 or wrong inside the clock alone (in one round of the page's repeats, on every other call of a batch, through one
-reused output, or deferred to a later read outside the clock): the check of every timed call, bit for bit its side's
-last one where the call is deterministic, guards a gap of nil.
+reused output or a scratch buffer, or deferred to a later read outside the clock), or raise while timed: the check
+of every timed call as it returns, bit for bit its side's untimed, checked call where the call is deterministic,
+guards a gap of nil.
 
 `run` runs each command once unpatched (its control, which must pass every check and exit 0), then once a fault,
 with the arguments bench/figures.py's COMMANDS gives it but --repeat 1 (and the fault's own arguments: a fault made
@@ -70,14 +71,16 @@ class Fault:
 
 
 # ---- where a call runs: inside a timer's clock, in which round --------------------------------------------------
-# benchkit's timers run every timed call of a side through this function, its round (1-based) in a local of that
-# name: a fault made wrong in one round, or on every other timed call, finds them on its stack.
-CLOCK, CLOCK_ROUND = "_timed", "round_"
+# benchkit's timer runs every timed call of a side through this function, its round (1-based) and the call's place in
+# its batch (0-based) in locals of those names: a fault made wrong in one round, on one call of a batch, or on every
+# other timed call, finds them on its stack.
+CLOCK, CLOCK_ROUND, CLOCK_CALL = "_timed", "round_", "j"
 
 
-# a deterministic side's timed calls are held bit for bit to its last one, which the command checks as its untimed
-# call: the gap such a check guards is nil
-BIT_FOR_BIT, SAME_CALL = "bit for bit its last timed call", "0 (a deterministic call: the same bits on every call)"
+# a deterministic side's timed calls are each held bit for bit to its untimed call, which the command checked: the gap
+# such a check guards is nil
+BIT_FOR_BIT = "bit for bit its untimed, checked call"
+SAME_CALL = "0 (a deterministic call: the same bits on every call)"
 
 
 def timed_round():
@@ -87,6 +90,16 @@ def timed_round():
     while frame is not None:
         if frame.f_code.co_name == CLOCK and CLOCK_ROUND in frame.f_locals:
             return frame.f_locals[CLOCK_ROUND]
+        frame = frame.f_back
+    return None
+
+
+def timed_call():
+    """The place (0-based) in its timed batch of the call the caller runs inside, or None outside every clock."""
+    frame = sys._getframe(1)
+    while frame is not None:
+        if frame.f_code.co_name == CLOCK and CLOCK_ROUND in frame.f_locals:
+            return frame.f_locals.get(CLOCK_CALL)
         frame = frame.f_back
     return None
 
@@ -299,12 +312,12 @@ MINIMIZE = [
           "SciPy's point NaN in one coordinate (a row marked *)", lambda: _minimize_results(_point_nan),
           ("--repeat", "1")),
     Fault("minimize: rosen2 BFGS: minimum moved 1e-3 after its first call", "minimize_vs_scipy", "rosen2 BFGS",
-          "1e-6 + 1e-6 abs(f), the same minimum", f"{_SAME_MINIMUM_GAPS['rosen2 BFGS']} (measured)",
+          BIT_FOR_BIT, SAME_CALL,
           "SciPy right on each problem's first call (the untimed one), its point moved 1e-3 in every coordinate on "
           "every later call (the timed ones), its value recomputed there",
           lambda: _scipy_minimize(_later_calls(_changed_call(_minimum_moved))), ("--repeat", "1")),
     Fault("minimize: rosen50 BFGS: start with success after its first call", "minimize_vs_scipy", "rosen50 BFGS",
-          "a slope of 1, a claimed minimum's descent", "0 (measured, at a local minimum)",
+          BIT_FOR_BIT, SAME_CALL,
           "SciPy right on each problem's first call, its start point with success True on every later call (a row "
           "marked *)", lambda: _scipy_minimize(_later_calls(_start_with_success)), ("--repeat", "1")),
     Fault("minimize: start with success", "minimize_vs_scipy", "rosen50 L-BFGS-B",
@@ -339,6 +352,24 @@ def _differential_evolution(change_arguments=None, change_result=None):
             change_result(result, func)
         return result
     scipy.optimize.differential_evolution = differential_evolution
+
+
+def _in_round(round_, dimension, change):
+    """change_arguments for _differential_evolution: the keywords changed by `change` in timed round `round_` on the
+    problems of `dimension` coordinates (their start point's), left alone elsewhere."""
+    def arguments(kwargs):
+        inside = timed_round() == round_ and np.size(kwargs.get("x0")) == dimension
+        return change(kwargs) if inside else kwargs
+    return arguments
+
+
+def _raising_in_round(round_):
+    """change_arguments for _differential_evolution: raises RuntimeError in timed round `round_`."""
+    def arguments(kwargs):
+        if timed_round() == round_:
+            raise RuntimeError(f"differential_evolution made to fail in timed round {round_}")
+        return kwargs
+    return arguments
 
 
 def _half_generations(kwargs):
@@ -425,6 +456,20 @@ DE_PYTHON = [
           BIT_FOR_BIT, SAME_CALL, "SciPy right on each problem's untimed run, its final value 2e-12 max(1, abs(f)) "
           "above its point's on every timed run (2 rounds)", lambda: _after_each_first_run(_final_value_off),
           _DE_PYTHON_ARGS),
+    # one round of two wrong, the other right: the failure must name round 2
+    Fault("de python: one generation fewer in round 2", "de_python_vs_scipy", "Rosenbrock 5", BIT_FOR_BIT,
+          SAME_CALL, "SciPy's search one generation short (299 of 300) on the 5-coordinate problems in the second "
+          "of 2 timed rounds, its own in the untimed run and the first round", lambda: _differential_evolution(
+              change_arguments=_in_round(2, 5, lambda kwargs: dict(kwargs, maxiter=kwargs["maxiter"] - 1))),
+          _DE_PYTHON_ARGS),
+    Fault("de python: a population of 14 in round 2", "de_python_vs_scipy", "Rastrigin 10", BIT_FOR_BIT,
+          SAME_CALL, "SciPy's population 14 per coordinate, not 15, on the 10-coordinate problems in the second of 2 "
+          "timed rounds, its own in the untimed run and the first round", lambda: _differential_evolution(
+              change_arguments=_in_round(2, 10, lambda kwargs: dict(kwargs, popsize=14))), _DE_PYTHON_ARGS),
+    Fault("de python: SciPy raises in round 2", "de_python_vs_scipy", "Rosenbrock 2", "no exception",
+          "none: a peer that raises while timed gives no time", "SciPy's differential_evolution raising RuntimeError "
+          "in the second of 2 timed rounds, on every problem", lambda: _differential_evolution(
+              change_arguments=_raising_in_round(2)), _DE_PYTHON_ARGS),
 ]
 
 
@@ -478,12 +523,12 @@ SOBOL = [Fault(f"sobol: dimension {d}: one coordinate off", "sobol_vs_scipy", f"
                _sobol_one_coordinate_off, ("--repeat", "1"))
          for d in (1, 10, 100, 1000)]
 SOBOL += [Fault(f"sobol: dimension {d}: one coordinate off at the timed count", "sobol_vs_scipy", f"dimension {d}",
-                "0, the same points", "0 (measured)", "one coordinate of SciPy's points one ulp up at the timed "
+                BIT_FOR_BIT, SAME_CALL, "one coordinate of SciPy's points one ulp up at the timed "
                 "count (2^20 / d points), right at the checked count (one more)",
                 _sobol_off_at_timed_count, ("--repeat", "1"))
           for d in (1, 1000)]
 SOBOL.append(Fault("sobol: one coordinate off after the first call", "sobol_vs_scipy", "dimension 1",
-                   "0, the same points", "0 (measured)", "SciPy's points right on its first call (the checked one), "
+                   BIT_FOR_BIT, SAME_CALL, "SciPy's points right on its first call (the checked one), "
                    "one coordinate one ulp up on every later call (the timed ones)", _sobol_after_first_call,
                    ("--repeat", "1")))
 
@@ -983,6 +1028,39 @@ def brentq_off_when(offset, wrong):
     replace("scipy.optimize", "brentq", make)
 
 
+def inflation_scratch_view(offset):
+    """The inflation command's SciPy bootstrap keeping its nodes, while timed, in a ctypes buffer of its own as well
+    as in its result: each timed batch's first call returns a view of the buffer through a fresh NumPy array (the
+    view's base held by nothing else, the buffer by the side through the ctypes array), its last node `offset` high;
+    each later call of the batch returns a fresh array and rewrites the buffer right. A result no check read after
+    the batch can see wrong, and none of the batch's results share memory. Made through brentq, which each bootstrap
+    calls with its objective: the objective's closure holds the bootstrap's nodes."""
+    import ctypes
+
+    buffer = (ctypes.c_double * 64)()
+
+    def make(original):
+        def brentq(f, *args, **kwargs):
+            root = original(f, *args, **kwargs)
+            cells = dict(zip(f.__code__.co_freevars, f.__closure__ or ()))
+            if timed_round() is None or "rates" not in cells:
+                return root
+            node, nodes, first = f.__defaults__[0], cells["rates"], timed_call() == 0
+            size = nodes.cell_contents.size
+            view = np.frombuffer(buffer, dtype=np.float64)[:size]
+            if first and node == 1:  # the batch's first bootstrap keeps its nodes in the buffer, seen through a view
+                view[:] = nodes.cell_contents
+                nodes.cell_contents = view
+            if node < size - 1:
+                return root
+            if first:
+                return root + offset
+            view[:size - 1], view[size - 1] = nodes.cell_contents[:size - 1], root  # the scratch rewritten right
+            return root
+        return brentq
+    replace("scipy.optimize", "brentq", make)
+
+
 def after_calls(count):
     """wrong() for brentq_off_when: right on the first `count` calls, wrong on every later one."""
     calls = []
@@ -1006,17 +1084,23 @@ INFLATION = [
     Fault("inflation: roots off, moved quote", "inflation_vs_scipy", "after a quote moves", f"{INFLATION_TOLERANCE:g}",
           "none by method (the same solve to 1e-14): rounding, 1.5e-16", "SciPy's brentq returns each node's root "
           f"{2 * INFLATION_TOLERANCE:g} high (twice the tolerance)", lambda: brentq_off(2 * INFLATION_TOLERANCE)),
-    Fault("inflation: roots off after the checked bootstraps", "inflation_vs_scipy", "new curve",
-          f"{INFLATION_TOLERANCE:g}", "none by method (the same solve to 1e-14): rounding, 7.6e-17",
+    Fault("inflation: roots off after the checked bootstraps", "inflation_vs_scipy", "new curve", BIT_FOR_BIT,
+          SAME_CALL,
           f"SciPy's brentq right on its first {INFLATION_UNTIMED} bootstraps (the node table's and the two checked "
           f"before timing, {INFLATION_UNTIMED * INFLATION_ROOTS} roots), each root {2 * INFLATION_TOLERANCE:g} high "
           "on every later call (the timed ones)",
           lambda: brentq_off_when(2 * INFLATION_TOLERANCE, after_calls(INFLATION_UNTIMED * INFLATION_ROOTS))),
-    *[Fault(f"inflation: roots off while timed, {label}", "inflation_vs_scipy", label, f"{INFLATION_TOLERANCE:g}",
-            f"none by method (the same solve to 1e-14): rounding, {gap}", "SciPy's brentq right on every call before "
-            f"timing (the checked ones), each root {2 * INFLATION_TOLERANCE:g} high on every timed call",
+    *[Fault(f"inflation: roots off while timed, {label}", "inflation_vs_scipy", label, BIT_FOR_BIT, SAME_CALL,
+            "SciPy's brentq right on every call before timing (the checked ones), each root "
+            f"{2 * INFLATION_TOLERANCE:g} high on every timed call",
             lambda: brentq_off_when(2 * INFLATION_TOLERANCE, while_timed))
-      for label, gap in (("new curve", "7.6e-17"), ("after a quote moves", "1.5e-16"))],
+      for label in ("new curve", "after a quote moves")],
+    Fault("inflation: a scratch view, wrong on each batch's first call", "inflation_vs_scipy", "new curve",
+          BIT_FOR_BIT, SAME_CALL, "SciPy's bootstrap keeping its nodes, while timed, in a ctypes buffer it holds: "
+          "the first call of each timed batch (of 5) returning a view of it through a fresh NumPy array, its last "
+          f"node {2 * INFLATION_TOLERANCE:g} high; the batch's later calls returning fresh arrays and rewriting the "
+          "buffer right",
+          lambda: inflation_scratch_view(2 * INFLATION_TOLERANCE)),
 ]
 
 YOY_TOLERANCE = command_constant("yoy_strip_vs_scipy", "TOLERANCE")
@@ -1025,8 +1109,8 @@ YOY_STRIP = [
     Fault("yoy strip: roots off", "yoy_strip_vs_scipy", "strip", f"{YOY_TOLERANCE:g}",
           "none by method (the same strip, brentq's xtol 1e-12): 4.1e-13", "SciPy's brentq returns each node's "
           f"volatility {2 * YOY_TOLERANCE:g} high (twice the tolerance)", lambda: brentq_off(2 * YOY_TOLERANCE)),
-    Fault("yoy strip: roots off after the first strip", "yoy_strip_vs_scipy", "strip", f"{YOY_TOLERANCE:g}",
-          "none by method (the same strip, brentq's xtol 1e-12): 4.1e-13", f"SciPy's brentq right on its first "
+    Fault("yoy strip: roots off after the first strip", "yoy_strip_vs_scipy", "strip", BIT_FOR_BIT, SAME_CALL,
+          f"SciPy's brentq right on its first "
           f"strip (the checked one, {YOY_ROOTS} roots), each node's volatility {2 * YOY_TOLERANCE:g} high on every "
           "later call (the timed ones)", lambda: brentq_off_when(2 * YOY_TOLERANCE, after_calls(YOY_ROOTS))),
 ]
@@ -1094,7 +1178,7 @@ BOOTSTRAP = [
           f"financepy's valued swap's fixed rate {BOOTSTRAP_NPV_MOVE:g} high (its NPV about twice the tolerance lower)",
           lambda: ibor_swap_fixed_rate(lambda term, rate: rate == 0.0325, BOOTSTRAP_NPV_MOVE)),
     Fault("bootstrap: swap NPV right once", "bootstrap_vs_peers", "10Y payer swap at 3.25%, NPV on 1,000,000",
-          f"{BOOTSTRAP_NPV_TOLERANCE:g}", "none by method (the curves agree to 3e-14 to 12Y): 5.1e-9",
+          BIT_FOR_BIT, SAME_CALL,
           f"financepy's valued swap's NPV right on its first call, {2 * BOOTSTRAP_NPV_TOLERANCE:g} low (twice the "
           "tolerance) on every later call of the same swap (the timed ones)",
           lambda: replace("financepy.products.rates.ibor_swap", "IborSwap.value", right_once(
@@ -1232,7 +1316,7 @@ CDS = [
           "0.25 of each gap (0.019bp, 0.026bp)", "+0.077bp, +0.106bp",
           "financepy's fair spreads 0.155bp low (twice the 4Y gap before the move)",
           cds_fair_spread(plus_bp=-2 * CDS_4Y_GAP), CDS_RUN),
-    Fault("cds: survival right once", "cds_vs_financepy", CDS_SURVIVAL, CDS_SURVIVAL_TOL, CDS_SURVIVAL_GAP,
+    Fault("cds: survival right once", "cds_vs_financepy", "fresh, timed rounds", BIT_FOR_BIT, SAME_CALL,
           "financepy's curve right the first time it is built from a set of quotes, its survival probabilities "
           f"{-2 * CDS_10Y_GAP:.3g} low (twice the 10Y pillar's gap, which decides) each later time (the timed calls)",
           cds_curve_right_once(2 * CDS_10Y_GAP), CDS_RUN),
@@ -1281,8 +1365,7 @@ BOND = [
           lambda: replace("financepy.products.bonds", "Bond.clean_price_from_ytm",
                           scaled(1.0 + 2 * 9.6396e-11, when=every_other_timed_call())),
           ("--repeat", "5", "--calls", "2000")),
-    Fault("bond: clean price right once", "bond_vs_peers", "clean price from yield",
-          "a relative 2.4e-11 (0.25 of the gap), 2.3e-9", "-9.3e-9 (relative -9.64e-11)",
+    Fault("bond: clean price right once", "bond_vs_peers", "clean price from yield", BIT_FOR_BIT, SAME_CALL,
           "financepy's clean price right on its first call, a relative 1.93e-10 high (twice the gap) on every later "
           "call (the timed ones)",
           lambda: replace("financepy.products.bonds", "Bond.clean_price_from_ytm",
@@ -1300,9 +1383,8 @@ CAPFLOOR = [
           f"financepy's Black volatility 21% times (1 {CAP_VOL_MOVE:+.2g}): its value 0.029 lower, twice the gap",
           lambda: replace("financepy.models.black", "Black.__init__",
                           argument_moved(1, lambda v: v * (1 + CAP_VOL_MOVE)))),
-    Fault("capfloor: value right once", "capfloor_vs_peers", "the cap at the moved vol, financepy",
-          "a relative 1.3e-7 (0.0036, a quarter of the gap)",
-          f"{CAP_GAP:+.4g} relative (+0.0146: financepy's normal distribution function)",
+    Fault("capfloor: value right once", "capfloor_vs_peers", "the cap at the moved vol, financepy", BIT_FOR_BIT,
+          SAME_CALL,
           f"financepy's cap value right on its first call, times (1 - 2 x {CAP_GAP:.4g}) (0.029 lower, twice the "
           "gap) on every later call (the timed ones)",
           lambda: replace("financepy.products.rates.ibor_cap_floor", "IborCapFloor.value",
@@ -1369,22 +1451,21 @@ SWAPTION = [
           f"a {SWAPTION_GAPS['a'][0]:+.4g}, sigma {SWAPTION_GAPS['sigma'][0]:+.4g} (SciPy / orvane - 1)",
           f"SciPy's fitted a times (1 + 2 x {SWAPTION_GAPS['a'][0]:.4g})",
           lambda: fitted(0, 1 + 2 * SWAPTION_GAPS["a"][0])),
-    Fault("swaption: black right once", "swaption_vs_peers", "Black 1Yx5Y at the moved vol",
-          f"{SWAPTION_GAPS['black'][1]:.0e} of the recorded gap", f"{SWAPTION_GAPS['black'][0]:+.4e} (financepy / "
-          "orvane - 1)", f"financepy's European under Black right on its first call, times (1 + 2 x "
+    Fault("swaption: black right once", "swaption_vs_peers", "Black 1Yx5Y at the moved vol", BIT_FOR_BIT, SAME_CALL,
+          f"financepy's European under Black right on its first call, times (1 + 2 x "
           f"{SWAPTION_GAPS['black'][0]:+.4g}) on every later call of it (the timed ones)",
           lambda: replace("financepy.products.rates.ibor_swaption", "IborSwaption.value", right_once(
               lambda v, *_, **__: v * (1 + 2 * SWAPTION_GAPS["black"][0]), key=lambda self, *a, **k: self,
               when=lambda self, value_dt, curve, model: type(model).__name__ == "Black")), SWAPTION_RUN),
-    Fault("swaption: Bermudan 500 steps right once", "swaption_vs_peers", "Bermudan, 500 steps",
-          f"{SWAPTION_GAPS[500][1]:.0e} of the recorded gap", f"{SWAPTION_GAPS[500][0]:+.4e} (financepy / orvane - 1)",
+    Fault("swaption: Bermudan 500 steps right once", "swaption_vs_peers", "Bermudan, 500 steps", BIT_FOR_BIT,
+          SAME_CALL,
           f"financepy's 500-step Bermudan value right on its first call, times (1 - 2 x {SWAPTION_GAPS[500][0]:.4g}) "
           "on every later call (the timed ones)",
           lambda: replace("financepy.products.rates.ibor_bermudan_swaption", "IborBermudanSwaption.value", right_once(
               lambda v, *_, **__: v * (1 - 2 * SWAPTION_GAPS[500][0]),
               when=lambda self, value_dt, curve, model: model.num_time_steps == 500)), SWAPTION_RUN),
     Fault("swaption: calibration stops early after its first fit", "swaption_vs_peers", "hw calibration",
-          "0 evaluations apart (the same fit)", "0 (measured: nfev 28, njev 10 on every fit)",
+          BIT_FOR_BIT, SAME_CALL,
           "SciPy's least_squares with xtol = ftol = gtol 1e-6, not 1e-10, after its first fit: 32 objective calls, "
           "not 48, its a and sigma within 2.5e-7 of the converged fit's (inside their 1e-4 allowance)",
           lambda: least_squares_looser_after_first(1e-6), SWAPTION_RUN),
@@ -1499,13 +1580,13 @@ HESTON = [
           f"SciPy's fitted sigma times (1 + 2 x {HESTON_FIT_GAPS[3]:.4g})",
           lambda: fitted(3, 1 + 2 * HESTON_FIT_GAPS[3])),
     Fault("heston: Lewis after the first call", "heston_vs_financepy", "analytic 144 price against value_lewis",
-          f"a relative {HESTON_TOLERANCE:g}", "none by method (the same price; rounding and quadrature)",
+          BIT_FOR_BIT, SAME_CALL,
           f"financepy's Heston.value_lewis right on its first call (the check's), times (1 + {2 * HESTON_TOLERANCE:g}) "
           "on every later call (the timed ones)",
           lambda: replace("financepy.models.heston", "Heston.value_lewis",
                           right_once(lambda v, *args: v * (1 + 2 * HESTON_TOLERANCE)))),
     Fault("heston: fit after the first call", "heston_vs_financepy", "fitted v0, kappa, theta, sigma, rho",
-          "a quarter of each parameter's gap", "from +5.4e-7 (theta) to +1.1e-5 (sigma), SciPy / orvane - 1",
+          BIT_FOR_BIT, SAME_CALL,
           f"SciPy's least_squares right on its first call (the check's), its fitted sigma times (1 + 2 x "
           f"{HESTON_FIT_GAPS[3]:.4g}) on every later call (the timed ones)",
           lambda: replace("scipy.optimize", "least_squares", right_once(sigma_times(1 + 2 * HESTON_FIT_GAPS[3])))),
@@ -1643,15 +1724,12 @@ def numpy_half_repeated(z):
 
 
 EQUITY_TIMED = [
-    Fault("equity: analytic value after the first call", "equity_vs_peers", "analytic",
-          "a quarter of each value's gap plus a relative 1e-12",
-          f"{EQUITY_ANALYTIC_GAPS[0]:+.4g} relative in the value (financepy's normal distribution function)",
+    Fault("equity: analytic value after the first call", "equity_vs_peers", "analytic", BIT_FOR_BIT, SAME_CALL,
           f"financepy's EquityVanillaOption.value right on its first call (the check's), times "
           f"(1 - 2 x {EQUITY_ANALYTIC_GAPS[0]:+.4g}) on every later call (the timed ones): twice the gap away",
           lambda: replace("financepy.products.equity.equity_vanilla_option", "EquityVanillaOption.value",
                           right_once(lambda v, *args: v * (1 - 2 * EQUITY_ANALYTIC_GAPS[0])))),
-    Fault("equity: fd 100 after the first call", "equity_vs_peers", "fd 100x100", "a quarter of the gap",
-          f"{EQUITY_FD_GAPS[100]:+.5g} relative (the grids')",
+    Fault("equity: fd 100 after the first call", "equity_vs_peers", "fd 100x100", BIT_FOR_BIT, SAME_CALL,
           f"financepy's 100 x 100 value right on its first call (the check's), times (1 + 2 x "
           f"{EQUITY_FD_GAPS[100]:+.5g}) on every later call (the timed ones)",
           lambda: replace("financepy.models.finite_difference", "black_scholes_fd",
@@ -1763,8 +1841,7 @@ GJR_VARIANCE = [
           f"financepy's volatilities 20% times (1 {GJR_REPL_GAP:+.3g}): its variance twice the gap lower",
           lambda: replace("financepy.market.volatility.equity_vol_curve", "EquityVolCurve.__init__",
                           argument_moved(2, lambda vols: vols * (1 + GJR_REPL_GAP)))),
-    Fault("gjr: replication after the first call", "gjr_variance_vs_peers", "var repl",
-          "a relative 2.2e-5 (a quarter of the gap)", f"{GJR_REPL_GAP:+.3g} relative (the weightings')",
+    Fault("gjr: replication after the first call", "gjr_variance_vs_peers", "var repl", BIT_FOR_BIT, SAME_CALL,
           f"financepy's fair_strike right on its first call (the check's), times (1 {GJR_REPL_GAP:+.3g}) on every "
           "later call (the timed ones): twice the gap lower",
           lambda: replace("financepy.products.equity.equity_variance_swap", "EquityVarianceSwap.fair_strike",
@@ -1908,11 +1985,12 @@ def one_bar_late(values, args, original):
     return values
 
 
-def chart_later_calls(name, label, fault, change, function, output=None, command="chart_vs_talib"):
+def chart_later_calls(name, indicator, fault, change, function, output=None, command="chart_vs_talib"):
     """A chart fault right on the function's first call (the untimed check) and wrong on every later one (the timed
-    calls): the timed call's check must fail it."""
+    calls): the check of the indicator's timed calls must fail it."""
     state = "" if command == "chart_vs_talib" else f" ({command})"
-    return Fault(f"chart: {name} after its first call{state}", command, label, CHART_TOLERANCE, CHART_GAP,
+    return Fault(f"chart: {name} after its first call{state}", command, f"{indicator}, timed rounds", BIT_FOR_BIT,
+                 SAME_CALL,
                  f"{fault}, on every call after the first (the untimed check)",
                  lambda: talib_changed(function, after_its_first_call(change), output))
 
@@ -1985,19 +2063,18 @@ CHART = [
                       one_bar_late, "SMA", command="chart_vs_talib_default"),
     chart_later_calls("EMA", "EMA", "TA-Lib's EMA plus twice the tolerance at each bar",
                       plus_twice_the_tolerance("EMA"), "EMA"),
-    chart_later_calls("MACD signal", f"MACD signal from bar {CHART_STARTS['MACD']}",
+    chart_later_calls("MACD signal", "MACD",
                       "TA-Lib's MACD signal plus twice the tolerance at each bar", plus_twice_the_tolerance("MACD", 1),
                       "MACD", 1),
-    chart_later_calls("ATR", f"ATR from bar {CHART_STARTS['ATR']}", "TA-Lib's ATR plus twice the tolerance at each bar",
+    chart_later_calls("ATR", "ATR", "TA-Lib's ATR plus twice the tolerance at each bar",
                       plus_twice_the_tolerance("ATR"), "ATR"),
-    chart_later_calls("Williams %R", "Williams %R off flat windows",
+    chart_later_calls("Williams %R", "Williams %R",
                       "TA-Lib's Williams %R on the scale 0 to 100 in place of -100 to 0",
                       lambda values, args, original: values + 100.0, "WILLR"),
-    chart_fault("ATR one reused output", f"ATR from bar {CHART_STARTS['ATR']}",
-                "TA-Lib's ATR written into one output array kept across calls and returned, plus twice the tolerance "
-                "at each bar on every other call (the 2nd, 4th, ...)",
-                lambda: replace("talib", "ATR", reused_output(
-                    lambda values: values + 2 * _atr_tolerance(values)))),
+    Fault("chart: ATR one reused output", "chart_vs_talib", "ATR, timed rounds", BIT_FOR_BIT, SAME_CALL,
+          "TA-Lib's ATR written into one output array kept across calls and returned, plus twice the tolerance at "
+          "each bar on every other call (the 2nd, 4th, ...)",
+          lambda: replace("talib", "ATR", reused_output(lambda values: values + 2 * _atr_tolerance(values)))),
 ]
 
 
@@ -2179,14 +2256,13 @@ GARCH = [
     *_garch_twice_the_gap(100_000),
     # right where the command checks before timing, wrong where it times
     *[Fault(f"garch: alpha moved by twice its gap after arch's first fit at {n:,}", "garch_vs_arch",
-            f"{n:,} returns: alpha", f"{GAP_MARGIN:g} of the gap around orvane's moved by it",
-            f"{GAPS[n]['alpha']:+.3e} relative",
+            f"{n:,} returns: timed calls", BIT_FOR_BIT, SAME_CALL,
             f"arch's alpha times 1 - 2 x {GAPS[n]['alpha']:.3e}, in every fit after the first (the untimed check)",
             _arch_later_fits(n, _alpha_times(1.0 - 2.0 * GAPS[n]["alpha"])), args)
       for n, args in ((2_500, ("--repeat", "1", "--clock", "wall", "--sweep", "0")), (100_000, GARCH_ARGS))],
     # a fit that stops sooner and stays within every gap check (45 evaluations for 49 at 2,500, 48 for 52 at 100,000)
-    *[Fault(f"garch: tolerance 1e-4 after arch's first fit at {n:,}", "garch_vs_arch", f"{n:,} returns: evaluations",
-            "0 evaluations (the untimed fit's count)", "0 (the fit is deterministic)",
+    *[Fault(f"garch: tolerance 1e-4 after arch's first fit at {n:,}", "garch_vs_arch", f"{n:,} returns: timed calls",
+            BIT_FOR_BIT, SAME_CALL,
             "arch's fit given a tolerance of 1e-4 (none given: its own) in every fit after the first (the untimed "
             "check): its point within each gap check's bound",
             _arch_fit_fault(n, _after_first_fit(lambda fit, model: fit(model, tol=1e-4))), GARCH_ARGS)

@@ -668,13 +668,19 @@ def generated_texts(stated, saved, windows_file):
     sweeps' spread and what the harness adds, each of which the page holds verbatim (its line breaks aside)."""
     return [*summary_rows(stated, chart_runs(saved)), other_processor_words(stated), lognormal_words(stated),
             sobol_state_words(), de_road_words(), sweep_spread_words_of(saved),
-            harness_words(json.loads(HARNESS_COST.read_text(encoding="utf-8")))]
+            harness_words(harness_cost_runs()),
+            harness_change_words()]
 
 
-# ---- what the harness adds: bench/harness_cost.py's run, saved in bench/harness_cost.json ------------------------
+# ---- what the harness adds: bench/harness_cost.py's runs, saved in bench/runs/xeon-6-85/harness-cost/ -------------
 
-HARNESS_COST = ROOT / "bench" / "harness_cost.json"
-HARNESS_NAMED = 3  # the sides' timings the harness moves most, named on the page
+# harness_cost.py's runs on this Xeon, one file a run, whose counts bench/README.md gives
+HARNESS_COST = ROOT / "bench" / "runs" / "xeon-6-85" / "harness-cost"
+
+
+def harness_cost_runs(folder=HARNESS_COST):
+    """harness_cost.py's saved runs of `folder`, run 1 first."""
+    return [json.loads(p.read_text(encoding="utf-8")) for p in _outputs(folder, "run*.json")]
 HARNESS_SINGLE = ("random_vs_numpy", "one uniform a call")  # the one figure whose harness keeps more than a user
 
 
@@ -704,19 +710,105 @@ def harness_moves(saved):
     return figure_moves, side_excess
 
 
-def harness_words(saved):
-    """The page's sentence on what the harness adds: how many sides' timings of the page's commands lie within 3% of
-    the same calls alone, and the ones that lie farthest."""
-    excess = [e for e in harness_moves(saved)[1] if e[1] in {c for c, _ in page_keys()}]
-    within = sum(1 for e in excess if abs(e[0]) <= 0.03)
-    most = sorted(excess, key=lambda e: -abs(e[0]))[:HARNESS_NAMED]
-    named = "; ".join(f"{comparison_of(command, label)} ({label}), {side} {e:+.1%}" for e, command, label, side in most)
-    single = ", ".join(f"{side} {e:+.1%}" for e, command, label, side in excess if (command, label) == HARNESS_SINGLE)
-    return (f"In one run of each command (at a load average of {_span(saved['load'])}), {within} of the "
-            f"{len(excess)} sides' timings of the page's commands lie within 3% of the same calls alone; farthest: "
-            f"{named}. A figure, the ratio of two sides' times, moves by about the difference of its two sides'. "
-            f"One uniform a call keeps each value in a list inside the clock, where a user's loop drops it: "
-            f"{single or 'not timed alone'}.")
+HARNESS_MOVED = 0.05  # a figure the page names as moved by the harness: by more than this in every run
+
+
+def harness_words(runs):
+    """The page's paragraph on what the harness adds, from bench/harness_cost.py's runs (`runs`, saved): its causes,
+    and the figures of the page's commands that moved from the calls alone to the harness by more than HARNESS_MOVED in every run,
+    the same way, with each run's move. Each run's counts are bench/README.md's, not the page's."""
+    page = {c for c, _ in page_keys()}
+    moves = [{(c, l, s): m for m, c, l, s in harness_moves(r)[0] if c in page} for r in runs]
+    single = [{side: e for e, c, l, side in harness_moves(r)[1] if (c, l) == HARNESS_SINGLE} for r in runs]
+    common = [k for k in moves[0] if all(k in m for m in moves[1:])]
+    moved = [k for k in common if all(abs(m[k]) > HARNESS_MOVED for m in moves)
+             and len({m[k] > 0 for m in moves}) == 1]
+    moved.sort(key=lambda k: -min(abs(m[k]) for m in moves))
+    named = "; ".join(f"{comparison_of(c, l)} ({l}, {s}), {' and '.join(f'{m[(c, l, s)]:+.0%}' for m in moves)}"
+                      for c, l, s in moved) or "none"
+    sides = sorted(single[0])
+    kept = ", ".join(f"{side} {' and '.join(f'{r[side]:+.0%}' for r in single)}" for side in sides)
+    loads = " and ".join(_span(r["load"]) for r in runs)
+    return (f"Inside the clock the harness adds a clock reading at each end of every call whose result is an array "
+            f"or an object, each checked before the next call; a batch of calls returning numbers is timed under "
+            f"one clock reading, its results kept in a list, where a user's loop drops each (one uniform a call, "
+            f"each side in the harness against alone: {kept}). Outside the clock, its checks leave the caches "
+            f"and the heap as their work left them, not as the side's previous call did: a call that returns a "
+            f"large array finds its memory where the checks left the heap, in glibc's default state above all, "
+            f"and a figure moves either way. In {len(runs)} runs of each command on {THIS_XEON_NAME} (at a load "
+            f"average of {loads}), the figures of the page's commands that moved by more than {HARNESS_MOVED:.0%} "
+            f"from the calls alone to the harness in every run, the same way (each run's move of the time of the "
+            f"side named over orvane's, above 0 in orvane's favour): {named}.")
+
+
+def harness_counts_words(runs):
+    """bench/README.md's sentence on each harness_cost.py run's counts: how many figures of the page's commands moved
+    from the calls alone to the harness by 3% or less, and by 5% or less."""
+    page = {c for c, _ in page_keys()}
+    said = []
+    for k, run in enumerate(runs, 1):
+        moves = [m for m, c, l, _ in harness_moves(run)[0] if c in page]
+        within = [sum(1 for m in moves if abs(m) <= share) for share in (0.03, HARNESS_MOVED)]
+        said.append(f"run {k} (at a load average of {_span(run['load'])}) {within[0]} and {within[1]} of "
+                    f"{len(moves)}")
+    return (f"Of the figures of the page's commands, the ones that moved from the calls alone to the harness by 3% "
+            f"or less and by {HARNESS_MOVED:.0%} or less: {'; '.join(said)}.")
+
+
+# the page's commands with the harness of commit 8bf21a49 (old-pK) and the present one (new-pK), alternating
+HARNESS_CHANGE = ROOT / "bench" / "runs" / "xeon-6-85" / "harness-change"
+HARNESS_CHANGE_OWN = ("sobol_vs_scipy",)  # its command changed its allocator state since: sobol/ holds its runs
+
+
+def harness_change_moves(folder=HARNESS_CHANGE):
+    """[(move, key, old runs, new runs)] for every page figure timed with both harnesses whose runs lie apart and
+    whose median moved by more than HARNESS_MOVED, the largest first."""
+    def runs_of(side):
+        found = {}
+        for path in sorted(folder.glob(f"{side}-p*")):
+            for key, values in gather([path]).items():
+                found.setdefault(key, []).extend(r for _, r in values if r is not None)
+        return found
+    old, new = runs_of("old"), runs_of("new")
+    out = []
+    for key in sorted(page_keys() & set(old) & set(new)):
+        if key[0] in HARNESS_CHANGE_OWN:
+            continue
+        o, n = old[key], new[key]
+        move = statistics.median(n) / statistics.median(o) - 1.0
+        if abs(move) > HARNESS_MOVED and (min(n) > max(o) or max(n) < min(o)):
+            out.append((move, key, o, n))
+    return sorted(out, key=lambda m: -abs(m[0]))
+
+
+def harness_change_words(folder=HARNESS_CHANGE):
+    """The page's sentence on the harness this page's figures were made with and the present one, timed side by
+    side on this Xeon: the figures that moved by more than HARNESS_MOVED, their runs apart."""
+    moved = harness_change_moves(folder)
+    counts = sorted({len(list(folder.glob(f"{side}-p*"))) for side in ("old", "new")})
+    loads = _load_words(*sorted(folder.glob("*-p*")))
+    named = "; ".join(f"{comparison_of(c, l)} ({l}), {format_ratio(statistics.median(o))} and "
+                      f"{format_ratio(statistics.median(n))} ({m:+.1%})" for m, (c, l), o, n in moved)
+    sobol = sobol_change_words(folder / "sobol")
+    return (f"This page's figures were made with the harness of commit 8bf21a49, which timed a batch of calls "
+            f"under one clock reading, its results kept in a list, and checked them after it; the present one "
+            f"times each call by itself but where the results are numbers, and checks each as it returns. Timed "
+            f"side by side on {THIS_XEON_NAME} (the same module, up to {counts[-1]} runs of each command with each "
+            f"harness, alternating, {loads}), the page's figures whose runs lie apart and "
+            f"moved by more than {HARNESS_MOVED:.0%}, the old harness's median first: {named or 'none'}. {sobol}")
+
+
+def sobol_change_words(folder):
+    """The Sobol points with either harness in both allocator states (old-STATE.K.txt, new-STATE.K.txt)."""
+    said = []
+    for state, words in (("kept", "with memory kept"), ("default", "in glibc's default state")):
+        spans = []
+        for side in ("old", "new"):
+            runs = [sobol_ratios(p.read_text(encoding="utf-8")) for p in _outputs(folder, f"{side}-{state}.*.txt")]
+            spans.append(", ".join(f"{format_ratio(min(r[d] for r in runs))} to {format_ratio(max(r[d] for r in runs))}"
+                                   for d in sorted(runs[0])))
+        said.append(f"{words}, {spans[0]} with the old and {spans[1]} with the present one")
+    return (f"The Sobol points (dimension 1, 10, 100 and 1000, {_load_words(folder)}): {'; '.join(said)}.")
 
 
 def prose_numbers(markdown, generated):
@@ -1081,12 +1173,12 @@ def _outputs(folder, pattern):
                                                                                                      p.name)])
 
 
-def _load_words(folder):
-    """"at a load average of 2.4 to 3.4" from a folder's runs.jsonl ("load not recorded" without one)."""
-    path = folder / "runs.jsonl"
-    if not path.exists():
+def _load_words(*folders):
+    """"at a load average of 2.4 to 3.4" from the folders' runs.jsonl ("load not recorded" without one)."""
+    paths = [folder / "runs.jsonl" for folder in folders if (folder / "runs.jsonl").exists()]
+    if not paths:
         return "load not recorded"
-    loads = [r[k] for line in path.read_text(encoding="utf-8").splitlines() if line.strip()
+    loads = [r[k] for path in paths for line in path.read_text(encoding="utf-8").splitlines() if line.strip()
              for r in [json.loads(line)] for k in ("load_before", "load_after")]
     return f"at a load average of {_span([round(min(loads), 1), round(max(loads), 1)])}"
 
@@ -1123,10 +1215,10 @@ def lognormal_words(stated, runs=LOGNORMAL_RUNS):
     largest = {what: max(abs(m) for m in moves) for what, moves in (("harness", harness_moves), ("processor", moved))}
     most = max(largest, key=largest.get)
     ways = " and in either direction" if min(moved) < 0.0 < max(moved) else ""
-    return (f"Lognormal paths, timed side by side with the harness of those runs (commit 36da2587) and with the "
-            f"present one, with which this page's figures were made (the same module, alternating, at the same load), "
-            f"read, the old harness's figure first: {'; '.join(machines)}. The old harness moved them by "
-            f"{', '.join(harness)} (one asset and ten, machine by machine); the processor, the present harness there "
+    return (f"Lognormal paths, timed side by side with the harness of those runs (commit 36da2587) and with that "
+            f"of commit 8bf21a49, with which this page's figures were made (the same module, alternating, at the same "
+            f"load), read, the old harness's figure first: {'; '.join(machines)}. The old harness moved them by "
+            f"{', '.join(harness)} (one asset and ten, machine by machine); the processor, the later harness there "
             f"against this page's typical values ({page_words}), by {', '.join(processor)}: the {most} moved them "
             f"most{ways}.")
 

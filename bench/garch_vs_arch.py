@@ -49,19 +49,18 @@ that gap, measured once at each length on these fixed-seed returns (GAPS, printe
 stopping rules make it); and its conditional volatilities are the recursion of its own parameters from its first
 variance, to rounding. A timed fit returns its values (orvane's parameters and log-likelihood; arch's parameters,
 log-likelihood, conditional volatilities, convergence flag and evaluation count), read from the fit inside the timing.
-After the timings every timed fit of each side, in every round, must be bit for bit that side's last (both fits are
-deterministic: "2,500 returns: timed calls"), and the last round's fit of each side is checked the same way as
-the untimed ones, under the same labels (each line after "timed call's result: "), and arch's timed fit must also have
-made as many likelihood evaluations as its untimed one ("2,500 returns: evaluations": the fit is deterministic, and
-one that stops sooner can stay within every gap). A pair whose check fails, untimed or timed, or whose arch fit raises
-while timed, gets no ratio, and the run goes on; the command then exits 1.
+Every timed fit of each side, in every round, is held as it returns, outside the clock and before the next fit, bit
+for bit to that side's untimed, checked fit (both fits are deterministic: "2,500 returns: timed calls", each line
+after "the timed calls' results: "), its evaluation count too, so that a fit that stops sooner, which can stay within
+every gap, fails. A pair whose check fails, untimed or timed, or whose arch fit raises while timed, gets no ratio, and
+the run goes on; the command then exits 1. The edge cases' and the sweep's fits, timed alone, are held alike to their
+untimed fits.
 
 The third table fits each series once untimed before its timings and checks the fit (`peer checked: zero-heavy
 100,000, middle 90% zero: ...`): the burst refused, every other series fitted, its parameters numbers and its
-log-likelihood its likelihood recomputed here at its point (LIKELIHOOD_ROUNDING); after the timings every timed fit of
-each series must be bit for bit its last, and the last round's fit of each series is checked the same way and must be
-the untimed fit (the same refusal). A series whose check
-fails, or whose ordinary fit's does, gets no ratio. Each ratio of the first and third tables is recorded under its
+log-likelihood its likelihood recomputed here at its point (LIKELIHOOD_ROUNDING); every timed fit of each series, held
+as it returns, must be bit for bit its untimed fit (the same refusal). A series whose check fails, or whose ordinary
+fit's does, gets no ratio. Each ratio of the first and third tables is recorded under its
 label ("2,500 returns", "zero-heavy 100,000, middle 90% zero").
 
 Timings are the best wall time of --repeat fits, each on the same NumPy array. Where two times make a ratio
@@ -85,9 +84,9 @@ import numpy as np
 
 from collections import namedtuple
 
-from benchkit import (PeerCheck, add_build_argument, exit_status, best_time, call_peer_checked, check_all,
-                      check_each_within, check_finite, check_gap, check_timed, check_within, figure_text, format_ratio,
-                      no_warnings, ratio_text, side_by_side, timed_failure, use_build)
+from benchkit import (PeerCheck, Same, add_build_argument, exit_status, call_peer_checked, check_all,
+                      check_each_within, check_finite, check_gap, check_within, figure_text, format_ratio,
+                      no_warnings, ratio_text, time_sides, use_build)
 
 OMEGA, ALPHA, BETA = 0.02, 0.08, 0.9
 CAP = 0.99999999
@@ -274,15 +273,25 @@ def arch_values(result):
                    int(result.optimization_result.nfev))
 
 
-def timed_fit(chart, r, repeat):
+def timed_alone(label, fn, repeat, name, peer=False):
+    """One side timed alone, every timed call held to its untimed one, bit for bit (the fits are deterministic):
+    (its best seconds, its untimed result), its line printed; (NaN, None) where the untimed call raised (a refusal
+    of orvane's, an edge case arch fails on: no time) or the timed calls failed their check."""
+    first = fn()  # raises where the fit is refused
+    timing = time_sides([fn], repeat, held=[Same(first)], label=label, names=[name], peers={0} if peer else ())
+    print(TIMED + timing.check.line)
+    return (timing.times[0], first) if timing.ok else (math.nan, None)
+
+
+def timed_fit(chart, r, repeat, label):
     try:
-        t, fit = best_time(lambda: fit_values(chart.garch11_fit(r)), repeat)
-        return t, fit, None
+        t, fit = timed_alone(label, lambda: fit_values(chart.garch11_fit(r)), repeat, "orvane")
+        return t, fit, None if fit else "its timed fits failed their check"
     except Exception as e:  # a refusal is a result of the table
         return math.nan, None, str(e).split(": ", 1)[-1]
 
 
-def arch_fit(r, repeat):
+def arch_fit(r, repeat, label):
     try:
         from arch import arch_model
     except ImportError:
@@ -291,14 +300,17 @@ def arch_fit(r, repeat):
     try:
         model = arch_model(r * scale, mean="Zero", vol="GARCH", p=1, q=1, dist="normal", rescale=False)
         with no_warnings():
-            t, loglikelihood = best_time(lambda: float(model.fit(disp="off").loglikelihood), repeat)
+            t, loglikelihood = timed_alone(label, lambda: float(model.fit(disp="off").loglikelihood), repeat, "arch",
+                                           peer=True)
     except Exception:  # arch's failure on an edge case is shown as no time, not raised
+        return math.nan, None
+    if loglikelihood is None:
         return math.nan, None
     return t, loglikelihood / len(r) + HALF_LOG_2PI + math.log(scale)
 
 
 CLOCKS = {"wall": time.perf_counter, "cpu": time.process_time}
-TIMED = "timed call's result: "  # what a check line of the last timed round's results begins with
+TIMED = "the timed calls' results: "
 
 
 # arch's fit less orvane's on the first table's returns, measured once (the fits are deterministic on these fixed-seed
@@ -342,27 +354,20 @@ def own_recursion(r, omega, alpha, beta, first):
     return h
 
 
-def evaluations(result):
-    """The number of likelihood evaluations of arch's fit `result` (its optimiser's count, an ArchFit's nfev)."""
-    return int(result.nfev)
-
-
-def check_pair(label, fit, theirs, r, prefix="", untimed=None):
-    """Checks one arch fit of returns `r` against orvane's `fit`, printing one line a check (each after `prefix`):
-    arch's output whole (numbers), its convergence, each parameter, the log-likelihood per return and its first
-    variance against orvane's moved by the measured gap (GAPS), and its conditional volatilities against the recursion
-    of its own parameters. With `untimed`, arch's untimed fit of the same returns, `theirs` is a timed fit: the same
-    fit of the same returns, it must also have made as many likelihood evaluations (a fit that stops sooner did less
-    work). Returns whether every check passes."""
+def check_pair(label, fit, theirs, r):
+    """Checks one arch fit of returns `r` against orvane's `fit`, printing one line a check: arch's output whole
+    (numbers), its convergence, each parameter, the log-likelihood per return and its first variance against orvane's
+    moved by the measured gap (GAPS), and its conditional volatilities against the recursion of its own parameters.
+    Returns whether every check passes."""
     res, failed = call_peer_checked(label, theirs, "arch")
     if failed is not None:
-        print(prefix + failed.line)
+        print(failed.line)
         return False
     n = len(r)
     p = {"omega": res.omega, "alpha[1]": res.alpha, "beta[1]": res.beta}
     volatility = np.asarray(res.volatility, dtype=np.float64)
     finite = check_finite(label, [[p[name] for name in PARAMETERS.values()], volatility, [res.loglikelihood]], "arch")
-    print(prefix + finite.line)
+    print(finite.line)
     if not finite:
         return False
     gaps, guards = GAPS[n], "the backcasts and stopping rules"
@@ -380,24 +385,9 @@ def check_pair(label, fit, theirs, r, prefix="", untimed=None):
     checks.append(check_each_within(f"{label}: volatilities", volatility, np.sqrt(own), ROUNDING,
                                     f"a relative {ROUNDING:.0e} (rounding)", "arch",
                                     "the recursion of its own parameters from its first variance"))
-    if untimed is not None:
-        checks.append(check_evaluations(f"{label}: evaluations", res, untimed))
     for check in checks:
-        print(prefix + check.line)
+        print(check.line)
     return all(checks)
-
-
-def check_evaluations(label, timed, untimed):
-    """Checks that arch's timed fit made as many likelihood evaluations as its untimed fit of the same returns (the
-    fit is deterministic: a timed fit that stops sooner, or skips work, does less). Returns a PeerCheck."""
-    try:
-        counts = evaluations(timed), evaluations(untimed)
-    except (AttributeError, TypeError, ValueError) as error:
-        return check_within(label, math.nan, 0, "0 evaluations (the untimed fit's count)", "arch",
-                            f"'s evaluation count ({type(error).__name__}: {error})")
-    return check_within(label, abs(counts[0] - counts[1]), 0, "0 evaluations (the untimed fit's count)", "arch",
-                        f"'s {counts[0]} likelihood evaluations in its timed fit against {counts[1]} in its untimed "
-                        "fit")
 
 
 def ordinary_table(chart, repeat, clock):
@@ -416,6 +406,7 @@ def ordinary_table(chart, repeat, clock):
         r = simulate(n)
         label = f"{n:,} returns"
         fns = [lambda: fit_values(chart.garch11_fit(r))]
+        fit = fns[0]()
         ok, untimed = True, []
         if arch_model is not None:
             model = arch_model(r, mean="Zero", vol="GARCH", p=1, q=1, dist="normal", rescale=False)
@@ -425,32 +416,33 @@ def ordinary_table(chart, repeat, clock):
                 untimed.append(fns[1]())
                 return untimed[-1]
             with no_warnings():
-                ok = check_pair(label, fns[0](), first_fit, r)
+                ok = check_pair(label, fit, first_fit, r)
+        sides = 2 if ok and arch_model is not None else 1
+        # every timed fit of each side, in every round, bit for bit its untimed, checked fit (both are deterministic)
         with no_warnings():
-            timed, failure = timed_failure(fns if ok else fns[:1], {1}, label, "arch", side_by_side, repeat,
-                                           clock=CLOCKS[clock])
-        if failure:  # orvane alone, for its row
-            with no_warnings():
-                timed, _ = timed_failure(fns[:1], set(), label, "arch", side_by_side, repeat, clock=CLOCKS[clock])
-        times, ratios, (fit, *res) = timed
-        if arch_model is not None and ok and not failure:  # every timed fit, then the last round's of each side
-            every = check_timed(f"{label}: timed calls", [None, None], "arch")
-            print(TIMED + every.line)
-            with no_warnings():
-                ok = bool(every) and check_pair(label, fit, lambda: res[0], r, TIMED, untimed[0])
+            timing = time_sides(fns[:sides], repeat, held=[Same(fit), *[Same(u) for u in untimed[:sides - 1]]],
+                                label=f"{label}: timed calls", names=["orvane", "arch"][:sides], peers={1},
+                                clock=CLOCKS[clock])
+            print(TIMED + timing.check.line)
+            if timing.raised:  # orvane alone, for its row
+                timing, sides = time_sides(fns[:1], repeat, held=[Same(fit)], label=f"{label}: timed calls",
+                                           names=["orvane"], peers=(), clock=CLOCKS[clock]), 0
+        times = timing.times
         print(f"{n:>8} {'orvane':>7} {times[0]:>9.4f} {fit.omega:>9.5f} {fit.alpha:>8.5f} {fit.beta:>8.5f} "
               f"{fit.log_likelihood:>10.6f}")
         if arch_model is None:
             continue
-        if failure or not ok:
+        if sides < 2 or not timing.ok:
             for what in ("", ": rounds' median"):
                 figure_text(label + what, None)
-            print(f"{'':>8} {'ratio':>7}   {failure or 'no ratio: its check failed (untimed or timed call)'}")
+            why = ("arch raised while timed (above)" if sides == 0 else "no ratio: its check failed (untimed or "
+                   "timed call)")
+            print(f"{'':>8} {'ratio':>7}   {why}")
             continue
-        a = res[0]
+        a = untimed[0]
         print(f"{n:>8} {'arch':>7} {times[1]:>9.4f} {a.omega:>9.5f} {a.alpha:>8.5f} {a.beta:>8.5f} "
-              f"{res[0].loglikelihood / n + HALF_LOG_2PI:>10.6f}")
-        rounds = ratios[1]  # arch / orvane within each round
+              f"{a.loglikelihood / n + HALF_LOG_2PI:>10.6f}")
+        rounds = timing.ratios(1)  # arch / orvane within each round
         ratio = ratio_text(times[1], times[0], label=label)
         median = figure_text(label + ": rounds' median", float(np.median(rounds)))
         print(f"{'':>8} {'ratio':>7} {ratio:>9}   (arch time / orvane time; rounds: median {median}, "
@@ -468,8 +460,8 @@ def edge_table(chart, repeat, with_reference):
     print("-" * len(header))
     for name, make in EDGE_CASES:
         r = make()
-        t, fit, error = timed_fit(chart, r, repeat)
-        t_arch, _ = arch_fit(r, 1)
+        t, fit, error = timed_fit(chart, r, repeat, f"edge case {name}: orvane")
+        t_arch, _ = arch_fit(r, 1, f"edge case {name}: arch")
         short = ""
         if with_reference:
             best, _ = best_known(r)
@@ -518,40 +510,26 @@ def likelihood_at(r, omega, alpha, beta):
     return -float(np.sum(np.log(h) + r * r / h)) / (2 * len(r))
 
 
-def check_fit(label, r, result, refused, first=None):
+def check_fit(label, r, result, refused):
     """Checks one fit of a zero-heavy table's series: a refusal where the series is `refused`, else a fit whose
     parameters are numbers and whose log-likelihood is its likelihood recomputed at its point (likelihood_at, within
-    LIKELIHOOD_ROUNDING); with `first`, the untimed fit of the same series, `result` is a timed one and must be that
-    same fit (the same refusal): the fit is deterministic. Returns a PeerCheck."""
+    LIKELIHOOD_ROUNDING). Returns a PeerCheck."""
     def outcome(x):
         return "a refusal" if isinstance(x, Refusal) else "a fit"
     if refused or isinstance(result, Refusal):
         expected = "a refusal" if refused else "a fit"
         words = f"{label}: orvane's fit is {outcome(result)}, for a series it {'refuses' if refused else 'fits'}"
         if outcome(result) != expected:
-            return PeerCheck(label, False, f"peer check failed: {words} ({getattr(result, 'message', result)}); no ratio",
-                         tolerance=expected,
-                             distance=outcome(result))
-        checks = [lambda: PeerCheck(label, True, f"peer checked: {words}", tolerance=expected, distance=expected)]
-        if first is not None:
-            checks.append(lambda: check_within(label, 0 if result == first else math.inf, 0,
-                                               "0 (the same refusal)", "orvane",
-                                               "'s timed refusal against its untimed one"))
-        return check_all(label, checks)
+            return PeerCheck(label, False, f"peer check failed: {words} ({getattr(result, 'message', result)}); "
+                                           "no ratio", tolerance=expected, distance=outcome(result))
+        return PeerCheck(label, True, f"peer checked: {words}", tolerance=expected, distance=expected)
     point = [result.omega, result.alpha, result.beta, result.log_likelihood]
 
     def at_point():
         gap = abs(likelihood_at(r, *point[:3]) - point[3]) / max(1.0, abs(point[3]))
         return check_within(label, gap, LIKELIHOOD_ROUNDING, f"a relative {LIKELIHOOD_ROUNDING:.0e} (rounding)",
                             "orvane", "'s log-likelihood against its likelihood recomputed at its point")
-
-    def same_fit():
-        theirs = [math.nan] * 4 if isinstance(first, Refusal) else \
-            [first.omega, first.alpha, first.beta, first.log_likelihood]
-        return check_within(label, np.max(np.abs(np.subtract(point, theirs))), 0, "0 (the same fit)", "orvane",
-                            "'s timed fit (omega, alpha, beta, log-likelihood) against its untimed fit")
-    checks = [lambda: check_finite(label, [point], "orvane"), at_point]
-    return check_all(label, checks + ([same_fit] if first is not None else []))
+    return check_all(label, [lambda: check_finite(label, [point], "orvane"), at_point])
 
 
 REFUSED = "burst, then zeros (refused)"
@@ -561,9 +539,8 @@ def zero_table(chart, repeat, clock):
     print()
     print("zero-heavy series against an ordinary fit of the same length, side by side: each of --repeat rounds fits")
     print(f"every series of a length once, in turn (best {clock} time; x ordinary: ratio of best times, then the median")
-    print("and range of the rounds' own ratios); each series' fit is checked untimed before, and its last timed fit")
-    print("after: the series refused where it is, else its log-likelihood its likelihood at its point; the timed fit")
-    print("the untimed one")
+    print("and range of the rounds' own ratios); each series' fit is checked untimed before (the series refused where")
+    print("it is, else its log-likelihood its likelihood at its point), and every timed fit held to it as it returns")
     header = f"{'n':>8} {'series':<30} {'time (s)':>9} {'x ordinary':>10} {'rounds':>6} {'range':>12}"
     print(header)
     print("-" * len(header))
@@ -574,14 +551,13 @@ def zero_table(chart, repeat, clock):
         checks = [check_fit(label, r, fit, name == REFUSED) for label, (name, r), fit in zip(labels, series, untimed)]
         for check in checks:
             print(check.line)
-        times, ratios, timed = side_by_side([lambda r=r: fit_or_refusal(chart, r) for _, r in series], repeat,
-                                            clock=CLOCKS[clock])
-        for k, (label, (name, r)) in enumerate(zip(labels, series)):
-            if checks[k]:  # every timed fit of the series bit for bit its last; the last against the untimed fit
-                every = check_timed(label, [None if j == k else (lambda result: True) for j in range(len(series))],
-                                    names=labels)
-                checks[k] = check_fit(label, r, timed[k], name == REFUSED, untimed[k]) if every else every
-                print(TIMED + checks[k].line)
+        # every timed fit of each series, in every round, bit for bit its untimed, checked fit (the same refusal)
+        timing = time_sides([lambda r=r: fit_or_refusal(chart, r) for _, r in series], repeat,
+                            held=[Same(u) for u in untimed], label=f"zero-heavy {n:,}, timed calls",
+                            names=[name for name, _ in series], labels=labels, peers=(), clock=CLOCKS[clock])
+        print(TIMED + timing.check.line)
+        times, ratios = timing.times, [timing.ratios(k) for k in range(len(series))]
+        checks = [bool(check) and passed for check, passed in zip(checks, timing.passed)]
         for (label, _), figure, t, rounds, check in zip(series, labels, times, ratios, checks):
             ok = bool(check) and bool(checks[0])  # a ratio to the ordinary fit needs both fits checked
             shown = "1.00" if label == "ordinary" else figure_text(figure, t / times[0] if ok else None)
@@ -602,8 +578,8 @@ def sweep_table(chart, count, repeat):
     for k in range(count):
         n, label, r = sweep_series(k)
         best, _ = best_known(r)
-        t, fit, error = timed_fit(chart, r, repeat)
-        t_arch, arch_ll = arch_fit(r, 1)
+        t, fit, error = timed_fit(chart, r, repeat, f"sweep {k}: orvane")
+        t_arch, arch_ll = arch_fit(r, 1, f"sweep {k}: arch")
         if fit is None:
             failures += 1
             print(f"{k:>3} {n:>6} {label:<34} {'failed':>9} {t_arch:>8.3f}  {error}")

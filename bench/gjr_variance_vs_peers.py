@@ -57,14 +57,13 @@ peer raises, is not timed and has no ratio, and the run goes on:
               quarter of that gap (a relative 2.2e-5): a peer off by a third
               of the gap (3e-5 of the variance) either way fails.
 Every number a peer returns (estimate and standard error) must be a number.
-After timing, the last timed call of each side is checked as well, on the
-inputs timed: the replicated variance as before timing, against orvane's timed
-one; the Monte Carlo call (seed 42), its estimate and error, against NumPy's
-checked run at that seed, and orvane's against its untimed result (the same
-seed draws the same paths). Every other timed call of each side, in every
-round and every call of a batch, must be bit for bit that last one
-(benchkit.check_timed). A peer right when checked and wrong when timed, in
-any round, fails, and the pair has no ratio.
+Every timed call of each side, in every round and every call of a batch, is
+held as it returns, outside the clock and before the next call, bit for bit
+to its side's checked result on the inputs timed: orvane's to its untimed
+result, the replicated variance to financepy's checked value, the Monte
+Carlo call (seed 42), its estimate and error, to NumPy's checked run at
+that seed (the same seed draws the same paths). A peer right when checked
+and wrong when timed, in any round, fails, and the pair has no ratio.
 
 numpy and financepy are benchmark peers only: the tests never need them. Run
 with a Python that has both (bench/.peers/bin/python, made by
@@ -82,10 +81,9 @@ import argparse
 import math
 import sys
 
-from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
-                      check_all, check_runs_against, check_shifted, check_within, exit_status, last_results,
-                      no_warnings, normal_cdf, quiet, ratio_text, set_allocator, use_build)
-from benchkit import check_timed as check_every_timed
+from benchkit import (Same, add_allocator_argument, add_build_argument, call_peer_checked, check_all,
+                      check_runs_against, check_shifted, check_within, exit_status, no_warnings, normal_cdf, quiet,
+                      ratio_text, set_allocator, time_sides, use_build)
 
 SPOT, STRIKE, RATE, VOL = 100.0, 100.0, 0.05, 0.2
 T = 1.0  # 365 days on Actual/365 Fixed
@@ -274,25 +272,15 @@ def check_of(name, peer_name, peer, analytic, value, seen):
     return None
 
 
-def check_timed(name, peer_name, value, mine, theirs, seen):
-    """The last timed call of each side checked as the untimed ones, on the inputs timed (`mine` orvane's result,
-    `theirs` the peer's, `value` orvane's untimed result): the replicated variance against orvane's timed one moved
-    by the gap; a Monte Carlo call (seed 42) against the checked run at that seed, and orvane's against its untimed
-    result: the same seed draws the same paths."""
-    if name != "gjr mc":
-        return check_replicated(name, peer_name, theirs, mine)
-
-    def apart(a, b):
-        try:
-            return max(abs(float(x) - float(y)) for x, y in zip(a, b, strict=True))
-        except (TypeError, ValueError) as error:
-            return f"{a!r} against {b!r} ({error})"
-    return check_all(name, [
-        lambda: check_within(name, apart(mine, value), 0.0, "0 (the same seed's paths)", "orvane",
-                             "'s timed price and error estimate against its untimed ones"),
-        lambda: check_within(name, apart(theirs, seen.get(SEED)), 0.0, "0 (the same seed's paths)", peer_name,
-                             f"'s timed call at seed {SEED}, its estimate and error, against its checked run at that "
-                             "seed")])
+def checked_peer(name, who, timed, seeded, analytic, value):
+    """A peer's check before it is timed, and its checked result at the timed call's inputs (the Monte Carlo peer's
+    run at the timed seed; the replicated variance's value), to which each of its timed calls is held."""
+    seen = {}
+    check = check_of(name, who, seeded, analytic, value, seen)
+    if check is not None:
+        return check, seen.get(SEED)
+    peer_value, failed = call_peer_checked(name, timed, who)
+    return (failed if failed is not None else check_replicated(name, who, peer_value, value)), peer_value
 
 
 def main():
@@ -322,29 +310,28 @@ def main():
             f = cases[name]
             value = f()
             if name not in peers:
-                rows.append((name, "-", alternating_primed(f, f, args.repeat)[0], None, value, None, None))
+                timing = time_sides([f], args.repeat, held=[Same(value)], label=name, names=["orvane"], peers=(),
+                                    warmup=1, primed=True)
+                print(f"the timed calls' results: {timing.check.line}")
+                rows.append((name, "-", timing.times[0], None, value, None, None))
                 continue
             who, timed, seeded = peers[name]
-            seen = {}
-            check = check_of(name, who, seeded, analytic, value, seen)
-            if check is None:
-                check = check_replicated(name, who, timed, value)
+            check, reference = checked_peer(name, who, timed, seeded, analytic, value)
             print(check.line)
             if not check:
                 rows.append((name, who, None, None, value, None, ratio_text(None, None, label=name)))
                 continue
-            inner = (10, 1) if name == "var repl" else 1
-            t, pt, failure = alternating_primed_or_failure(f, timed, args.repeat, name, who, inner=inner)
-            if failure:
-                print(failure)
+            # both sides deterministic (the fixed seed draws the same paths): every timed call bit for bit its
+            # checked result
+            timing = time_sides([f, timed], args.repeat, held=[Same(value), Same(reference)], label=name,
+                                names=["orvane", who], peers={1}, warmup=1, primed=True,
+                                inner=(10, 1) if name == "var repl" else 1)
+            print(f"the timed calls' results: {timing.check.line}")
+            if timing.raised:
                 rows.append((name, who, None, None, value, None, ratio_text(None, None, label=name)))
                 continue
-            mine, theirs = last_results()
-            # both sides deterministic (the fixed seed draws the same paths): every timed call bit for bit its last
-            check = check_all(name, [lambda: check_timed(name, who, value, mine, theirs, seen),
-                                     lambda: check_every_timed(name, [None, None], who)])
-            print(f"the timed calls' results: {check.line}")
-            rows.append((name, who, t, pt, mine, theirs, ratio_text(pt, t, check=bool(check), label=name)))
+            t, pt = timing.times
+            rows.append((name, who, t, pt, value, reference, ratio_text(pt, t, check=timing.ok, label=name)))
 
     print(f"\n{'case':<14}{'peer':<11}{'orvane ms':>11}{'peer ms':>11}{'ratio':>8}  values: orvane | peer")
     for name, who, t, pt, v, pv, ratio in rows:

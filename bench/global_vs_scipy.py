@@ -41,13 +41,16 @@ summed in another order), each side's runs of a seed the same run bit for
 bit: SciPy's, one a round (evaluations, value, point), and every timed run
 of orvane's, each of the 3 of each call of the C++ benchmark (which prints
 every one: iterations, evaluations, value, termination, point), each held
-to the seed's last run (a seeded search is deterministic, so that a run
-lighter or wrong in one round or one repeat differs from the others);
+to the seed's first run (a seeded search is deterministic, so that a run
+lighter or wrong in one round or one repeat differs from the others; with
+no untimed run to hold them to, a failure names both runs, not which is
+wrong);
 orvane's values and points must be finite and each call must print the runs
 it was asked for; and, for the fixed budget, both sides evaluating
 the objective equally often on every run of every seed (the budget's
 claim); a pair
-whose check fails, or where SciPy raised on a seed, gets no ratio, and the
+whose check fails, or where SciPy raised on a seed (`peer failed while
+timed: ...; no ratio`, as every command says it), gets no ratio, and the
 run goes on. With its own stopping rule each side evaluates the
 objective a different number of times and may stop at another value: there
 the two do different work, and the ratio row gives the evaluation counts
@@ -261,8 +264,7 @@ def check_pair(label, ours, theirs, same_budget, fun):
     for k, runs in enumerate(theirs):
         for r in runs:
             if isinstance(r, PeerRaised):
-                return failed_check(label, f"peer check failed: {label}: SciPy raised {type(r.error).__name__}: "
-                                           f"{r.error} on seed {k}; no ratio"), own
+                return benchkit.peer_raised(label, f"SciPy (seed {k})", r.error), own
     flat = [r for runs in theirs for r in runs]
     values, points = [r[1] for r in flat], [r[3] for r in flat]
     mine = our_runs(ours)
@@ -283,21 +285,22 @@ def check_pair(label, ours, theirs, same_budget, fun):
 
 
 def same_runs(label, runs, name, what):
-    """Checks that a side's timed runs of each seed (a list a seed of (where, run)) are one run bit for bit, each
-    held to the seed's last run, `what` giving what is compared (evaluations, value, point): a seeded search is
-    deterministic, so that a run lighter or wrong in one round, or in one repeat of a call, stands apart from the
-    others. Returns a PeerCheck."""
+    """Checks that a side's timed runs of each seed (a list a seed of (where, run)) are one run bit for bit, `what`
+    giving what is compared (evaluations, value, point): a seeded search is deterministic, so that a run lighter or
+    wrong in one round, or in one repeat of a call, stands apart from the others. Every run is a timed one (there
+    is no untimed run to hold them to): a failure names the first run that differs from the seed's first and that
+    first one, not which of the two is wrong. Returns a PeerCheck."""
     for seed, seed_runs in enumerate(runs):
         if not seed_runs:
             return failed_check(label, f"peer check failed: {label}: {name} made no run on seed {seed}; no ratio",
                                 "the same run in every round", "no run")
-        last = what(seed_runs[-1][1])
-        for where, run in seed_runs[:-1]:
-            found = difference(last, what(run))
+        (first_where, first_run), first = seed_runs[0], what(seed_runs[0][1])
+        for where, run in seed_runs[1:]:
+            found = difference(first, what(run))
             if found:
-                return failed_check(label, f"peer check failed: {label}: {name}'s {where} on seed {seed} differs from "
-                                           f"its last run of that seed: {found}; no ratio",
-                                    "the same run in every round", f"differs in its {where}, seed {seed}")
+                return failed_check(label, f"peer check failed: {label}: {name}'s {where} and its {first_where} on "
+                                           f"seed {seed} differ: {found}; no ratio", "the same run in every round",
+                                    f"differs in its {where}, seed {seed}")
     count = sum(len(r) for r in runs)
     return PeerCheck(label, True, f"peer checked: {label}: {name}'s {count} runs on {len(runs)} seeds: each seed's "
                                   "runs the same run bit for bit", tolerance="the same run in every round",

@@ -4,17 +4,19 @@ Runs every comparison command of docs/benchmarks.md (bench/figures.py's COMMANDS
 to one core, with $ORVANE_BENCH_ALONE set: each timed batch of each side is then followed by the same work timed as a
 user's loop makes it, its results dropped as they return (or, where a command names one, the user's own loop:
 one uniform a call's loop of a million calls), neither kept nor checked. For every timing, by the pair's label, the
-command records each side's best time per call in the harness and alone (benchkit.check_timed). This prints, pair by
+command records each side's best time per call in the harness and alone (benchkit.time_sides). This prints, pair by
 pair, each side's harness time over its time alone, and how much the pair's figure (the peer's time over orvane's)
 moves from alone to the harness: +2% reads the figure 2% higher in the harness than in the user's loops, in
-orvane's favour. `--save` keeps the records (bench/harness_cost.json, whose largest moves docs/benchmarks.md gives);
-`report FILE` prints a saved file again.
+orvane's favour. `--save` keeps the records (bench/runs/xeon-6-85/harness-cost/runK.json, one file a run: the figures
+moved by more than 5% in every run are docs/benchmarks.md's, each run's counts bench/README.md's); `report FILE`
+prints a saved file again.
 
-    bench/.peers/bin/python bench/harness_cost.py run --core 6 --save bench/harness_cost.json
+    bench/.peers/bin/python bench/harness_cost.py run --core 6 --save bench/runs/xeon-6-85/harness-cost/run3.json
     bench/.peers/bin/python bench/harness_cost.py run --core 6 --only random_vs_numpy simulate_vs_numpy
-    bench/.peers/bin/python bench/harness_cost.py report bench/harness_cost.json
+    bench/.peers/bin/python bench/harness_cost.py report bench/runs/xeon-6-85/harness-cost/run1.json
 
-The alone loops run right after their timed batch, in every round, so that load falls on both alike; the best of
+The alone loops run beside their timed batch in every round (before it in odd rounds, after it in even ones), so
+that load falls on both alike; the best of
 each over the rounds is compared, as the figures are. A move within about the spread of the figures' runs (a few
 percent) is noise more than harness. The commands' own checks run as usual; a command whose check fails here is
 named. Not covered: global_vs_scipy's orvane side, which the C++ benchmark times itself (nothing of the harness is
@@ -90,7 +92,7 @@ def main():
     r = sub.add_parser("run")
     r.add_argument("--core", type=int, required=True, help="the core to pin every command to")
     r.add_argument("--only", nargs="*", help="commands to run (default: every command of figures.py's COMMANDS)")
-    r.add_argument("--save", help="write the records as JSON (bench/harness_cost.json)")
+    r.add_argument("--save", help="write the records as JSON (bench/runs/xeon-6-85/harness-cost/runK.json)")
     p = sub.add_parser("report")
     p.add_argument("saved")
     args = parser.parse_args()

@@ -39,13 +39,12 @@ within a relative 1e-8; SciPy's fitted parameters against orvane's moved by
 the relative gap between the two fits' ends, measured once for each parameter
 (from 5.4e-7 in theta to 1.1e-5 in sigma: SciPy's fit ends nearer the model
 that made the quotes), within a quarter of that gap, so that a fit off by a
-third of a parameter's gap either way fails. After timing, every timed call of
-each side, in every round and every call of a batch, must be bit for bit that
-side's last timed call (both sides are deterministic), and the last is checked
-the same way (each orvane price's last timed value against financepy's last
-timed Lewis price, the last timed fits' parameters, and the price of each
-financepy method timed alone), so that a peer right when checked and wrong in
-any timed call fails. A timed fit returns its fitted parameters (orvane's read
+third of a parameter's gap either way fails. Every timed call of each side,
+in every round and every call of a batch, is held as it returns, outside the
+clock and before the next call, bit for bit to that side's untimed, checked
+result (both sides are deterministic): each price, each financepy method
+timed alone, each fit, so that a peer right when checked and wrong in any
+timed call fails. A timed fit returns its fitted parameters (orvane's read
 from the fitted model inside the timing, SciPy's whole result). A pair that fails either check, or whose peer
 raises, has no ratio, and the run goes on. The ratios are financepy's
 Lewis price (value_lewis) over each orvane price, and SciPy's fit over
@@ -70,9 +69,8 @@ import io
 import math
 import sys
 
-from benchkit import (add_allocator_argument, add_build_argument, alternating_primed_or_failure, best_time, call_peer,
-                      check_all, check_peer, check_timed, exit_status, last_results, normal_cdf, quiet, ratio_text,
-                      set_allocator, use_build)
+from benchkit import (Same, add_allocator_argument, add_build_argument, call_peer, check_peer, exit_status, normal_cdf,
+                      quiet, ratio_text, set_allocator, time_sides, use_build)
 
 SPOT, RATE, DIVIDEND = 100.0, 0.05, 0.02
 KAPPA, THETA, SIGMA, RHO, V0 = 1.5, 0.04, 0.3, -0.7, 0.04
@@ -228,34 +226,45 @@ def peer_side(quotes, tolerance=1e-8):
 LABELS = {"analytic 144": "analytic", "COS n=200": "cos", "exp. fitting": "exp fitting"}
 
 
+def timed(fns, repeat, held, label, names, peers, **kwargs):
+    """A Timing of `fns`, every timed call held to `held`, the financepy sides' prints kept from the table; its
+    line printed."""
+    with contextlib.redirect_stdout(io.StringIO()):
+        timing = time_sides(fns, repeat, held=held, label=label, names=names, peers=peers, warmup=1, primed=True,
+                            **kwargs)
+    print(f"the timed calls' results: {timing.check.line}")
+    return timing
+
+
 def time_prices(prices, values, peer_prices, repeat):
-    """Each orvane price checked against financepy's Lewis price, then timed beside it: ({name: orvane's time},
-    {name: ratio text}, {peer name: (time, value) or None where it failed})."""
+    """Each orvane price checked against financepy's Lewis price, then timed beside it, every timed call of each bit
+    for bit its checked value: ({name: orvane's time}, {name: ratio text}, {peer name: (time, value) or None where it
+    failed})."""
     ours, ratios = {}, {}
     lewis, failure = call_peer(peer_prices["lewis"], "LABEL")
     for name, f in prices.items():
-        label = LABELS[name]
-        peer_time = None
+        label = f"{name} price against value_lewis"
+        peer_time, check = None, None
         if failure is not None:
-            print(failure.replace("LABEL", f"{name} price against value_lewis"))
+            print(failure.replace("LABEL", label))
         else:
-            check = check_price(f"{name} price against value_lewis", values[name], lewis)
+            check = check_price(label, values[name], lewis)
             print(check.line)
             if check:
-                with contextlib.redirect_stdout(io.StringIO()):
-                    ours[name], peer_time, timed_failure = alternating_primed_or_failure(
-                        f, peer_prices["lewis"], 3 * repeat, label, inner=(50, 1))
-                if timed_failure:
-                    print(timed_failure)
-                else:
-                    label = f"{name} price against value_lewis"
-                    check = check_all(label, [lambda: check_timed(label, [None, None]),
-                                              lambda: check_price(label, *last_results())])
-                    print(f"the timed calls' results: {check.line}")
-                    label = LABELS[name]
+                timing = timed([f, peer_prices["lewis"]], 3 * repeat, [Same(values[name]), Same(lewis)], label,
+                               ["orvane", "financepy"], {1}, inner=(50, 1))
+                check = timing.check
+                if not timing.raised:
+                    ours[name], peer_time = timing.times
         if peer_time is None:
-            ours[name] = best_time(f, repeat, warmup=1)[0]
-        ratios[name] = ratio_text(peer_time, ours[name], check=bool(check), label=label)
+            ours[name] = timed([f], repeat, [Same(values[name])], label, ["orvane"], ()).times[0]
+        ratios[name] = ratio_text(peer_time, ours[name], check=bool(check), label=LABELS[name])
+    return ours, ratios, time_peers_alone(values, peer_prices, repeat)
+
+
+def time_peers_alone(values, peer_prices, repeat):
+    """Each of financepy's prices checked against orvane's analytic one, then timed alone, every timed call bit for
+    bit its checked value: {peer name: (time, value) or None where it failed}."""
     peers = {}
     for name, f in peer_prices.items():
         value, other_failure = call_peer(f, f"value_{name}")
@@ -271,14 +280,9 @@ def time_prices(prices, values, peer_prices, repeat):
         if not check:
             peers[name] = None  # a peer that failed is not timed, even alone
             continue
-        with contextlib.redirect_stdout(io.StringIO()):
-            peer_time, timed_value = best_time(f, repeat, warmup=1)
-        check = check_all(check_label, [
-            lambda: check_timed(check_label, [None], names=[f"financepy's value_{name}"]),
-            lambda: check_price(check_label, values["analytic 144"], timed_value)])
-        print(f"the timed call's result: {check.line}")
-        peers[name] = (peer_time, float(timed_value)) if check else None
-    return ours, ratios, peers
+        timing = timed([f], repeat, [Same(value)], check_label, [f"financepy's value_{name}"], {0})
+        peers[name] = (timing.times[0], float(value)) if timing.ok else None
+    return peers
 
 
 def check_price(label, ours, lewis):
@@ -297,50 +301,25 @@ def check_fit(label, ours, theirs):
                       f"({gaps})", peer_name="SciPy")
 
 
-def time_fits(calibrate, report, our_report, peer_calibrate, peer_report, runs):
-    """The two fits checked against each other, then timed side by side, and the two last timed fits checked as the
-    untimed ones: (orvane's time, (the peer's time, its report) or None, where the peer failed)."""
+def time_fits(calibrate, report, fitted, peer_calibrate, peer_report, runs):
+    """The two fits checked against each other, then timed side by side, every timed fit of each side bit for bit
+    its checked one (orvane's parameters `fitted`, SciPy's whole result): (orvane's time, (the peer's time, its
+    report) or None, where the peer failed)."""
+    label = "fitted v0, kappa, theta, sigma, rho"
     with contextlib.redirect_stdout(io.StringIO()):
-        their_report, failure = call_peer(lambda: peer_report(peer_calibrate()), "fitted v0, kappa, theta, sigma, rho",
-                                          "SciPy")
-    peer_time = None
-    if failure is None:
-        fit_check = check_fit("fitted v0, kappa, theta, sigma, rho", our_report[0], their_report[0])
-        print(fit_check.line)
-        if fit_check:
-            with contextlib.redirect_stdout(io.StringIO()):
-                our_time, peer_time, failure = alternating_primed_or_failure(calibrate, peer_calibrate, runs,
-                                                                             "calibration", "SciPy", warmup=1)
-            if failure is None:
-                failure = check_timed_fits(report, peer_report, *last_results())
+        peer_fit, failure = call_peer(peer_calibrate, label, "SciPy")
+        their_report = None if failure else peer_report(peer_fit)
     if failure is not None:
         print(failure)
-    if peer_time is None:
-        our_time = best_time(calibrate, runs, warmup=1)[0]
-        return our_time, None
-    if failure is not None:  # the timed fits failed their check: no ratio
-        return our_time, None
-    return our_time, (peer_time, their_report)
-
-
-def check_timed_fits(report, peer_report, mine, theirs):
-    """Every timed fit of each side bit for bit its last (check_timed), and the last timed fit of each side checked
-    as the untimed ones (check_fit): None where they pass (the line printed), else the failed line, and the pair has
-    no ratio."""
-    label = "fitted v0, kappa, theta, sigma, rho"
-    same = check_timed(label, [None, None], "SciPy")
-    if not same:
-        return f"the timed calls' results: {same.line}"
-    with contextlib.redirect_stdout(io.StringIO()):
-        their_report, failure = call_peer(lambda: peer_report(theirs), label, "SciPy")
-    if failure is not None:
-        return f"the timed calls' results: {failure}"
-    check = check_fit(label, report(mine)[0], their_report[0])
-    if not check:
-        return f"the timed calls' results: {check.line}"
-    print(f"the timed calls' results: {same.line}")
-    print(f"the timed calls' results: {check.line}")
-    return None
+    else:
+        fit_check = check_fit(label, report(fitted)[0], their_report[0])
+        print(fit_check.line)
+        if fit_check:
+            timing = timed([calibrate, peer_calibrate], runs, [Same(fitted), Same(peer_fit)], label,
+                           ["orvane", "SciPy"], {1})
+            if not timing.raised:
+                return timing.times[0], (timing.times[1], their_report) if timing.ok else None
+    return timed([calibrate], runs, [Same(fitted)], label, ["orvane"], ()).times[0], None
 
 
 def main():
@@ -365,12 +344,13 @@ def main():
 
     if peer_prices is not None:
         ours, ratios, peers = time_prices(prices, values, peer_prices, args.repeat)
-        our_time, peer_fit = time_fits(calibrate, report, our_report, peer_calibrate, peer_report, runs)
+        our_time, peer_fit = time_fits(calibrate, report, fitted, peer_calibrate, peer_report, runs)
     else:
-        ours = {name: best_time(f, args.repeat, warmup=1)[0] for name, f in prices.items()}
+        ours = {name: timed([f], args.repeat, [Same(values[name])], f"{name} price", ["orvane"], ()).times[0]
+                for name, f in prices.items()}
         ratios = {name: ratio_text(None, None, label=LABELS[name]) for name in prices}
         peers, peer_fit = {}, None
-        our_time = best_time(calibrate, runs, warmup=1)[0]
+        our_time = timed([calibrate], runs, [Same(fitted)], "calibration", ["orvane"], ()).times[0]
     our_fit = (our_time, our_report)
 
     print("\nHeston kappa 1.5, theta 0.04, sigma 0.3, rho -0.7, v0 0.04; S = K = 100, r = 5%, q = 2%, T = 1 "

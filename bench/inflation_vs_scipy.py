@@ -34,14 +34,17 @@ the quotes as given and with the moved quote: every node rate within 1e-12
 of the other side's, each check printing one line (`peer checked: ...` or
 `peer check failed: ...; no ratio`). Each timed call returns the node
 rates its solve produced (orvane's after a move with the quote it solved).
-After timing, every timed call of each side is checked, the line beginning
-"the timed calls' results:": SciPy's bootstrap and orvane's new curve are
-deterministic, so every timed call must be bit for bit that side's last,
-and the last is checked as before (SciPy's nodes within 1e-12 of orvane's
-for the same quotes, orvane's within 1e-12 of its untimed nodes); orvane's
-calls after a move alternate the quote, so each one's nodes must lie within
-1e-12 of its untimed nodes for the quote that call solved. Where a check fails, or the SciPy bootstrap raises while timed, the
-pair gets no ratio and the run goes on.
+Every timed call of each side is checked as it returns, outside the clock
+and before the next call, the line beginning "the timed calls' results:":
+SciPy's bootstrap and orvane's new curve are deterministic, so every timed
+call must be bit for bit that side's untimed, checked call (orvane's new
+curve a new curve's nodes, within 1e-12 of those checked); orvane's calls
+after a move alternate the quote, so each one's nodes must lie within 1e-12
+of its untimed nodes for the quote that call solved. Where a check fails,
+or the SciPy bootstrap raises while timed, the pair gets no ratio and the
+run goes on. orvane's timings alone are held alike: each timed call bit for
+bit its untimed call, and a year-on-year re-solve within twice the curve's
+accuracy (2e-12) of its untimed nodes for its quote.
 The ratios are SciPy's
 time over orvane's (above 1: orvane is faster), of the best times of
 --repeat rounds, each round timing a block of calls of each side in turn
@@ -62,8 +65,8 @@ import sys
 import numpy as np
 from scipy.optimize import brentq
 
-from benchkit import (add_build_argument, exit_status, alternate_best, best, call_peer_checked, check_all, check_peer,
-                      check_timed, failed_check, last_results, ratio_text, timed_failure, use_build_from_argv)
+from benchkit import (Checked, Same, add_build_argument, exit_status, call_peer_checked, check_peer, failed_check,
+                      ratio_text, time_sides, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -212,29 +215,23 @@ def rates(nodes):
     return [r for _, r in nodes]
 
 
-def own_check(label, ours, own):
-    """orvane's nodes within TOLERANCE of its untimed ones for the same quotes (`own`): None, or a failed
+def own_check(label, ours, own, tolerance=TOLERANCE):
+    """orvane's nodes within `tolerance` of its untimed ones for the same quotes (`own`): None, or a failed
     PeerCheck."""
     gap = max((abs(a - b) for a, b in zip(ours, own)), default=math.nan) if len(ours) == len(own) else math.nan
-    if not gap <= TOLERANCE:
+    if not gap <= tolerance:
         return failed_check(label, f"peer check failed: {label}: orvane's timed nodes against its untimed ones for "
-                                   f"the same quotes, apart by {gap:.3g}, more than {TOLERANCE:.0e}; no ratio")
+                                   f"the same quotes, apart by {gap:.3g}, more than {tolerance:.0e}; no ratio")
     return None
 
 
-def check_timed_nodes(label, ours_check, ours, own, peer_last, peer_reference):
-    """The check of every timed call of each side, printed beginning "the timed calls' results:": every one of
-    SciPy's bit for bit its last (a deterministic bootstrap), and each of orvane's by `ours_check` (None: bit for bit
-    its last, as a new curve's); then orvane's last nodes within TOLERANCE of its untimed ones for the same quotes
-    (`own`), and SciPy's against orvane's timed nodes, or against `peer_reference` (orvane's untimed nodes for
-    SciPy's quotes) where orvane's last call solved other quotes. Returns the PeerCheck."""
-    def last():
-        failed = own_check(label, ours, own)
-        return failed if failed is not None else check_peer(
-            label, ours if peer_reference is None else peer_reference, list(peer_last), TOLERANCE,
-            f"{TOLERANCE:.0e}", "SciPy brentq")
-    check = check_all(label, [lambda: check_timed(label, [ours_check, None], "SciPy brentq"), last])
-    print(TIMED + check.line)
+def moved_check(label, before, after, tolerance=TOLERANCE):
+    """The check of one timed call after a move, which returns (whether the quote is moved, its nodes): its nodes
+    within `tolerance` of the untimed ones for the quote it solved (`after` where moved, else `before`)."""
+    def check(result):
+        was_moved, ours = result
+        failed = own_check(label, ours, after if was_moved else before, tolerance)
+        return True if failed is None else failed
     return check
 
 
@@ -249,30 +246,58 @@ def print_nodes(nodes, peer_rates):
 
 # ---- run ------------------------------------------------------------------------------
 
+# the year-on-year curve's accuracy: a re-solve and a fresh solve, each within it of one root, lie within twice it
+YOY_ACCURACY = 1e-12
+
+
+def alone(label, fn, rep, inner, held=None):
+    """orvane alone, no ratio: the best seconds per call of `fn`, every timed call held to `held` (default: bit for
+    bit its untimed call)."""
+    timing = time_sides([fn], rep, held=[held or Same(fn())], label=label, names=["orvane"], peers=(), inner=inner)
+    print(TIMED + timing.check.line)
+    return timing.times[0]
+
+
 def time_orvane_alone(o, curve, rep, state):
     """orvane alone, no ratio: (a current zero-coupon read, a zero-coupon build, a new year-on-year curve, its
     re-solve after a move, a year-on-year build), best times in seconds; each timed call returns a rate its work
-    produced."""
-    zc_read = best(lambda: curve.nodes()[-1][1], rep, 200)  # current nodes: the call and the copy, no solve
-    zc_build = best(lambda: o.zc_curve(o.make_zc_helpers()).nodes()[-1][1], rep, 10)
+    produced, held to its untimed call's (bit for bit, or within the re-solve's accuracy after a move)."""
+    zc_read = alone("nodes() when current", lambda: curve.nodes()[-1][1], rep, 200)  # the call and the copy
+    zc_build = alone("zero-coupon build", lambda: o.zc_curve(o.make_zc_helpers()).nodes()[-1][1], rep, 10)
 
     yoy = o.yoy_curve()
+    before = rates(yoy.nodes())
+    yoy_fresh = alone("new year-on-year curve", lambda: o.yoy_curve().nodes()[-1][1], rep, 10)
+    o.yoy_quotes[MOVED_YOY].set_value(YOY_QUOTES[MOVED_YOY] + 1e-4)
+    after = rates(o.yoy_curve().nodes())
+    o.yoy_quotes[MOVED_YOY].set_value(YOY_QUOTES[MOVED_YOY])
     yoy.nodes()
-    yoy_fresh = best(lambda: o.yoy_curve().nodes()[-1][1], rep, 10)
 
     def yoy_move():
         state["k"] += 1
-        o.yoy_quotes[MOVED_YOY].set_value(YOY_QUOTES[MOVED_YOY] + (1e-4 if state["k"] % 2 else 0.0))
-        return rates(yoy.nodes())
+        moved_now = state["k"] % 2 == 1
+        o.yoy_quotes[MOVED_YOY].set_value(YOY_QUOTES[MOVED_YOY] + (1e-4 if moved_now else 0.0))
+        return moved_now, rates(yoy.nodes())
 
-    yoy_again = best(yoy_move, rep, 20)
+    label = "year-on-year after a quote moves"
+    yoy_again = alone(label, yoy_move, rep, 20, Checked(moved_check(label, before, after, 2 * YOY_ACCURACY)))
 
     def yoy_build():
         o.yoy_helpers = o.make_yoy_helpers()
         return o.yoy_curve().nodes()[-1][1]
 
-    yoy_build_t = best(yoy_build, rep, 5)
+    yoy_build_t = alone("year-on-year build", yoy_build, rep, 5)
     return zc_read, zc_build, yoy_fresh, yoy_again, yoy_build_t
+
+
+def time_pair(label, fns, held, rep, inner):
+    """orvane's side and SciPy's timed side by side, every timed call held to `held`: (orvane's seconds, SciPy's,
+    why no ratio or ""), the check's line printed."""
+    timing = time_sides(fns, rep, held=held, label=label, names=["orvane", "SciPy brentq"], peers={1}, inner=inner)
+    print(TIMED + timing.check.line)
+    if timing.raised:
+        return None, None, timing.check.line
+    return (*timing.times, "" if timing.ok else "a timed call failed its check; no ratio")
 
 
 def main():
@@ -292,16 +317,23 @@ def main():
     print_nodes(nodes, peer_rates)
     moved = list(ZC_QUOTES)
     moved[MOVED_ZC] += 1e-4
-    checks, untimed = [], {}
+    checks, untimed, peer_untimed = [], {}, {}
     for label, quotes in (("new curve", ZC_QUOTES), ("after a quote moves", moved)):
         o.zc_quotes[MOVED_ZC].set_value(quotes[MOVED_ZC])
-        ours = untimed[label] = [r for _, r in curve.nodes()]
-        check = check_peer(label, ours, lambda q=quotes: list(peer.bootstrap(q)), TOLERANCE, f"{TOLERANCE:.0e}",
-                           "SciPy brentq")
+        ours = untimed[label] = rates(curve.nodes())
+        peer_untimed[label], failed = call_peer_checked(label, lambda q=quotes: list(peer.bootstrap(q)),
+                                                        "SciPy brentq")
+        check = failed if failed is not None else check_peer(label, ours, peer_untimed[label], TOLERANCE,
+                                                             f"{TOLERANCE:.0e}", "SciPy brentq")
         print(check.line)
         checks.append(check)
     o.zc_quotes[MOVED_ZC].set_value(ZC_QUOTES[MOVED_ZC])
     curve.nodes()
+    fresh = rates(o.zc_curve().nodes())  # a new curve's nodes: those checked, for the quotes as given
+    failed = own_check("new curve", fresh, untimed["new curve"])
+    if failed is not None:
+        print(failed.line)
+        checks[0] = failed
 
     state = {"k": 0}
 
@@ -312,32 +344,20 @@ def main():
         o.zc_quotes[MOVED_ZC].set_value(ZC_QUOTES[MOVED_ZC] + (1e-4 if moved_now else 0.0))
         return moved_now, rates(curve.nodes())
 
-    def moved_nodes(result):
-        """One timed call after a move: its nodes within TOLERANCE of the untimed ones for the quote it solved."""
-        was_moved, ours = result
-        failed = own_check("after a quote moves", ours,
-                           untimed["after a quote moves"] if was_moved else untimed["new curve"])
-        return True if failed is None else failed
-
-    # each side's new curve, and each side's solve after a moved quote, timed alternating
-    failures = {}
-    times, failures["new curve"] = timed_failure(
-        [lambda: rates(o.zc_curve().nodes()), lambda: peer.bootstrap(ZC_QUOTES)], {1}, "new curve", "SciPy brentq",
-        alternate_best, rep, inner=(20, 5)) if checks[0] else (None, None)
-    zc_fresh, peer_fresh = times or (None, None)
-    if times is not None:
-        ours_last, peer_last = last_results()
-        checks[0] = check_timed_nodes("new curve", None, ours_last, untimed["new curve"], peer_last, None)
-    times, failures["after a quote moves"] = timed_failure(
-        [zc_move, lambda: peer.bootstrap(moved)], {1}, "after a quote moves", "SciPy brentq", alternate_best, rep,
-        inner=(50, 5)) if checks[1] else (None, None)
-    zc_again, peer_again = times or (None, None)
-    if times is not None:
-        (was_moved, ours_last), peer_last = last_results()
-        # zc_move's calls alternate the quote: each says which one it solved
-        own = untimed["after a quote moves"] if was_moved else untimed["new curve"]
-        checks[1] = check_timed_nodes("after a quote moves", moved_nodes, ours_last, own, peer_last,
-                                      None if was_moved else untimed["after a quote moves"])
+    # each side's new curve, and each side's solve after a moved quote, timed alternating: orvane's new curve and
+    # SciPy's bootstraps bit for bit their untimed, checked calls; orvane's re-solves, which alternate the quote,
+    # each within TOLERANCE of its untimed nodes for the quote it solved
+    failures = {"new curve": "", "after a quote moves": ""}
+    zc_fresh = peer_fresh = zc_again = peer_again = None
+    if checks[0]:
+        zc_fresh, peer_fresh, failures["new curve"] = time_pair(
+            "new curve", [lambda: rates(o.zc_curve().nodes()), lambda: peer.bootstrap(ZC_QUOTES)],
+            [Same(fresh), Same(np.array(peer_untimed["new curve"]))], rep, (20, 5))
+    if checks[1]:
+        zc_again, peer_again, failures["after a quote moves"] = time_pair(
+            "after a quote moves", [zc_move, lambda: peer.bootstrap(moved)],
+            [Checked(moved_check("after a quote moves", untimed["new curve"], untimed["after a quote moves"])),
+             Same(np.array(peer_untimed["after a quote moves"]))], rep, (50, 5))
     zc_read, zc_build, yoy_fresh, yoy_again, yoy_build_t = time_orvane_alone(o, curve, rep, state)
 
     us = 1e6

@@ -29,12 +29,13 @@ point (a local minimum passes; a start point returned with success fails).
 Where SciPy says it stopped at its iteration or evaluation limit, it must
 have spent its default budget there (200 n iterations for Nelder-Mead and
 BFGS, 200 n evaluations for Nelder-Mead, 15000 of each for L-BFGS-B, 100
-iterations for SLSQP): a SciPy held to fewer iterations fails. The results
-of the last timed call of each side are checked again, the same way, their
-line beginning "the timed calls' results:". A pair that fails either check,
-or whose SciPy call raises (before or while timed), gets no ratio, and the
-run goes on; so does a row whose orvane result (untimed or timed) fails the
-same tests of number, value and feasibility. A row where one side did not
+iterations for SLSQP): a SciPy held to fewer iterations fails. Every timed
+call of each side, as it returns, must be bit for bit its untimed, checked
+call (both are deterministic), the line beginning "the timed calls'
+results:" (a failure names the side, the round and the call). A pair that
+fails either check, or whose SciPy call raises (before or while timed),
+gets no ratio, and the run goes on; so does a row whose orvane result fails
+the same tests of number, value and feasibility. A row where one side did not
 report success is marked "*": the two did different work, and the row gives
 both sides' values, evaluations and times and no ratio (its figure is
 recorded as none). Each ratio is recorded under its row's label ("rosen2
@@ -52,7 +53,6 @@ import math
 import os
 import re
 import sys
-from types import SimpleNamespace
 
 # One BLAS thread: SciPy's L-BFGS-B makes many tiny BLAS calls, and a
 # threaded BLAS on a busy machine turns each into a thread handoff (hundreds
@@ -62,9 +62,8 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 
 import numpy as np  # noqa: E402  (after the thread settings)
 
-from benchkit import (PeerCheck, add_build_argument, exit_status, call_peer_checked, check_all,  # noqa: E402
-                      check_minimum, check_timed, check_within, format_ratio, minimum_fault, ratio_text,
-                      side_by_side, timed_failure, use_build)
+from benchkit import (PeerCheck, Same, add_build_argument, exit_status, call_peer_checked, check_all,  # noqa: E402
+                      check_minimum, check_within, format_ratio, minimum_fault, ratio_text, time_sides, use_build)
 
 
 def rosen(x):
@@ -190,17 +189,11 @@ def values(result):
     return result.x, result.fun, result.success, result.nit, result.nfev, getattr(result, "message", "")
 
 
-def as_result(kept):
-    """A result of values() read back as the result the checks take (.x, .fun, .success, .nit, .nfev, .message)."""
-    x, fun, success, nit, nfev, message = kept
-    return SimpleNamespace(x=x, fun=fun, success=success, nit=nit, nfev=nfev, message=message)
-
-
 def compare(label, fns, problem, repeat):
-    """One row: orvane's untimed result and SciPy's checked, the two timed side by side, and the results of the
-    last timed call of each checked as the untimed ones were. Returns (the row's text, None where the row has no
-    timed results, else (its mark, its ratio or None, orvane's and SciPy's timed results)). A row marked * (one side
-    did not report success) gives both sides' values, evaluations and times and no ratio."""
+    """One row: orvane's untimed result and SciPy's checked, then the two timed side by side, every timed call of
+    each bit for bit its untimed, checked result (both are deterministic). Returns (the row's text, None where the
+    row has no timed results, else (its mark, its ratio or None, orvane's and SciPy's results)). A row marked * (one
+    side did not report success) gives both sides' values, evaluations and times and no ratio."""
     fun, bounds, constraints, method = problem
     f_o, f_s = fns
     r_o = call(f_o)
@@ -209,29 +202,22 @@ def compare(label, fns, problem, repeat):
         ratio_text(None, None, label=label)
         return f"no ratio: orvane's result: {own}", None
     r_s, failed = call_peer_checked(label, f_s, "SciPy")
-    peer_check = failed if failed is not None else check(label, r_o, r_s, fun, bounds, constraints, method)[0]
+    peer_check, mark = (failed, None) if failed is not None else check(label, r_o, r_s, fun, bounds, constraints,
+                                                                       method)
     print(peer_check.line)
-    # each timed call returns its result's values: every round's call of each side is kept and checked
-    timed, failure = timed_failure([lambda: values(f_o()), lambda: values(f_s())], {1}, label, "SciPy",
-                                   side_by_side, repeat) if peer_check else (None, "no ratio: its check failed")
-    if failure:
+    if not peer_check:
         ratio_text(None, None, label=label)
-        return failure, None
-    (t_o, t_s), _, last = timed
-    r_o, r_s = map(as_result, last)
-    own = own_fault(r_o, fun, bounds, constraints)
-    if own:
+        return "no ratio: its check failed", None
+    # each timed call returns its result's values, held bit for bit to those of the untimed call just checked
+    timing = time_sides([lambda: values(f_o()), lambda: values(f_s())], repeat,
+                        held=[Same(values(r_o)), Same(values(r_s))], label=label, names=["orvane", "SciPy"],
+                        peers={1})
+    print(TIMED + timing.check.line)
+    if not timing.ok:
         ratio_text(None, None, label=label)
-        return f"no ratio: orvane's timed result: {own}", None
-    timed_check, mark = check(label, r_o, r_s, fun, bounds, constraints, method)
-    print(TIMED + timed_check.line)
-    if timed_check:  # both sides deterministic: every timed call bit for bit the last one, checked just above
-        every = check_timed(label, [None, None], "SciPy")
-        print(TIMED + every.line)
-        timed_check = every
-    if not timed_check:
-        ratio_text(None, None, label=label)
-        return "no ratio: the timed calls' results failed their check", None
+        return (timing.check.line if timing.raised else "no ratio: the timed calls' results failed their check"), \
+            None
+    t_o, t_s = timing.times
     ratio = None if mark else t_s / t_o
     shown = ratio_text(None if mark else t_s, t_o, label=label)
     return (f"{t_o * 1e3:10.3f} {r_o.nfev:6d} {r_o.nit:5d} {r_o.fun:11.3e} | "

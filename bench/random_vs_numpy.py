@@ -59,10 +59,9 @@ import sys
 
 import numpy as np
 
-from benchkit import (PeerCheck, add_build_argument, alone_calls, alternate_best, call_peer_checked,
-                      check_calls_differ, check_distribution, check_each_call, check_finite, check_timed,
-                      check_within, exit_status, failed_check, normal_cdfs, ratio_text, timed_failure,
-                      untimed_results, use_build_from_argv)
+from benchkit import (Draws, PeerCheck, add_build_argument, call_peer_checked, check_calls_differ,
+                      check_distribution, check_finite, check_within, digest, exit_status, failed_check, normal_cdfs,
+                      ratio_text, time_sides, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -156,9 +155,9 @@ CHUNK = 1000  # one uniform a call: the calls of one clock reading, whose values
 
 
 def timed_draw_checks(case, uniform, asked, peer_before):
-    """The checks of each side's timed draws, run on each as it returns (benchkit.check_each_call): orvane's each
-    passing its own check (check) and drawing afresh from the call before it, NumPy's each passing every check of
-    its untimed draws (check_peer_draws), its successive calls against the timed call before it (the first against
+    """The checks of each side's timed draws, run on each as it returns (benchkit.Draws): orvane's each passing its
+    own check (check) and drawing afresh from the call before it, NumPy's each passing every check of its untimed
+    draws (check_peer_draws), its successive calls against the timed call before it (the first against
     `peer_before`, its second untimed one). benchkit fails a timed call that repeats an earlier one's draws."""
     before = {"orvane": None, "NumPy": peer_before}
 
@@ -202,8 +201,49 @@ def gathered(check, chunk, chunks):
 
 
 def chunks_of(values, chunk):
-    """An untimed draw's runs of `chunk` draws, as a chunked timed call returns them (benchkit.untimed_results)."""
+    """An untimed draw's runs of `chunk` draws, as a chunked timed call returns them (benchkit.Draws' untimed)."""
     return [list(values[k:k + chunk]) for k in range(0, len(values) - chunk + 1, chunk)]
+
+
+def untimed_draws(values, ours_drawn, drawn, chunks):
+    """The draws of each side's untimed calls, as its timed calls return them (runs of `values` draws where a timed
+    call returns a chunk of them): no timed call may repeat one (a cached array, a generator reseeded)."""
+    if chunks > 1:
+        return [chunks_of(ours_drawn, values), [c for d in drawn for c in chunks_of(d, values)]]
+    return [[ours_drawn], list(drawn)]
+
+
+def compare(rows, checks, repeat, case, ours, ours_fn, peer, peer_fn, values, uniform, samples=None, chunks=1,
+            alone=None):
+    """Checks a draw of each side (the timed calls' own, or `samples`; NumPy's two, one after the other), then times
+    the two alternating, each timed call checked as it returns; appends the row to `rows` and the check lines to
+    `checks`. With `chunks`, a timed call returns `values` draws and a round times `chunks` of them, whose draws are
+    checked `chunks` at a time (gathered); `alone` are the user's loops that harness_cost.py times beside them."""
+    ours_sample, peer_sample = samples or (ours_fn, peer_fn)
+    drawn, failed = call_peer_checked(case, lambda: (peer_sample(), peer_sample()), "NumPy")
+    asked = None if samples else values  # a sample's size is its own
+    peer_checks = [failed] if failed is not None else check_peer_draws(case, *drawn, uniform, asked)
+    checks.extend(c.line for c in peer_checks)
+    ours_drawn = ours_sample()
+    problem = check(ours_drawn, uniform, asked)
+    if problem or not all(peer_checks):
+        rows.append((case, ours, None, peer, None, f"orvane's draw: {problem}" if problem else "NumPy's check failed"))
+        return
+    each = timed_draw_checks(case, uniform, values * chunks, drawn[1])
+    if chunks > 1:
+        each = [gathered(c, values, chunks) for c in each]
+    held = [Draws(c, map(digest, u)) for c, u in zip(each, untimed_draws(values, ours_drawn, drawn, chunks))]
+    timing = time_sides([ours_fn, peer_fn], repeat, held=held, label=case, names=["orvane", "NumPy"], peers={1},
+                        inner=chunks, alone=alone)
+    if timing.raised:
+        rows.append((case, ours, None, peer, None, timing.check.line))
+        return
+    checks.append(TIMED + timing.check.line)  # every timed call of each side, checked as the untimed draws were
+    if not timing.ok:
+        rows.append((case, ours, None, peer, None, "a timed call failed its check"))
+        return
+    ours_ns, peer_ns = (t * 1e9 / values for t in timing.times)
+    rows.append((case, ours, ours_ns, peer, peer_ns, ""))
 
 
 def main():
@@ -213,66 +253,28 @@ def main():
     parser.add_argument("--repeat", type=int, default=5)
     args = parser.parse_args()
     n, repeat = args.n, args.repeat
-
     rows, checks = [], []
 
-    def compare(case, ours, ours_fn, peer, peer_fn, values, uniform, samples=None, chunks=1, alone=None):
-        """Checks a draw of each side (the timed calls' own, or `samples`; NumPy's two, one after the other), then
-        times the two alternating, each timed call checked as it returns. With `chunks`, a timed call returns
-        `values` draws and a round times `chunks` of them, whose draws are checked `chunks` at a time (gathered);
-        `alone` are the user's loops that harness_cost.py times beside them."""
-        ours_sample, peer_sample = samples or (ours_fn, peer_fn)
-        drawn, failed = call_peer_checked(case, lambda: (peer_sample(), peer_sample()), "NumPy")
-        asked = None if samples else values  # a sample's size is its own
-        peer_checks = [failed] if failed is not None else check_peer_draws(case, *drawn, uniform, asked)
-        checks.extend(c.line for c in peer_checks)
-        ours_drawn = ours_sample()
-        problem = check(ours_drawn, uniform, asked)
-        if problem or not all(peer_checks):
-            rows.append((case, ours, None, peer, None, f"orvane's draw: {problem}" if problem else
-                         "NumPy's check failed"))
-            return
-        # a timed call returning an untimed call's draws (a cached array, a generator reseeded) repeats its draws
-        if chunks > 1:
-            untimed_results([chunks_of(ours_drawn, values), [c for d in drawn for c in chunks_of(d, values)]])
-        else:
-            untimed_results([[ours_drawn], list(drawn)])
-        each = timed_draw_checks(case, uniform, values * chunks, drawn[1])
-        if chunks > 1:
-            each = [gathered(c, values, chunks) for c in each]
-        check_each_call(each)
-        alone_calls(alone or [None, None])
-        times, failure = timed_failure([ours_fn, peer_fn], {1}, case, "NumPy", alternate_best, repeat,
-                                       [chunks, chunks])
-        if failure:
-            rows.append((case, ours, None, peer, None, failure))
-            return
-        # every timed call of each side, checked as the untimed draws were
-        timed = check_timed(case, each, "NumPy")
-        checks.append(TIMED + timed.line)
-        if not timed:
-            rows.append((case, ours, None, peer, None, "a timed call failed its check"))
-            return
-        ours_ns, peer_ns = (t * 1e9 / values for t in times)
-        rows.append((case, ours, ours_ns, peer, peer_ns, ""))
+    def compare_draws(*pair, **kwargs):
+        compare(rows, checks, repeat, *pair, **kwargs)
 
     uniform = UniformRandomGenerator(42)
     state = np.random.RandomState(42)
-    compare("uniforms in a batch", "next_reals", lambda: uniform.next_reals(n),
-            "RandomState.random_sample", lambda: state.random_sample(n), n, True)
+    compare_draws("uniforms in a batch", "next_reals", lambda: uniform.next_reals(n),
+                  "RandomState.random_sample", lambda: state.random_sample(n), n, True)
 
     gaussian = GaussianRandomGenerator.with_seed(42)
     state = np.random.RandomState(42)
-    compare("Gaussians in a batch (polar)", "next_gaussians", lambda: gaussian.next_gaussians(n),
-            "RandomState.standard_normal", lambda: state.standard_normal(n), n, False)
+    compare_draws("Gaussians in a batch (polar)", "next_gaussians", lambda: gaussian.next_gaussians(n),
+                  "RandomState.standard_normal", lambda: state.standard_normal(n), n, False)
 
     for dimension in (1, 100):
         sequences = GaussianRandomSequenceGenerator.with_seed(dimension, 42)
         generator = np.random.Generator(np.random.MT19937(42))
         count = n // dimension
-        compare(f"Gaussian sequences, dimension {dimension}", "next_sequences",
-                lambda: sequences.next_sequences(count), "Generator(MT19937).standard_normal",
-                lambda: generator.standard_normal((count, dimension)), count * dimension, False)
+        compare_draws(f"Gaussian sequences, dimension {dimension}", "next_sequences",
+                      lambda: sequences.next_sequences(count), "Generator(MT19937).standard_normal",
+                      lambda: generator.standard_normal((count, dimension)), count * dimension, False)
 
     calls = 10**6
     uniform = UniformRandomGenerator(42)
@@ -292,11 +294,11 @@ def main():
                 fn()
         return run
 
-    compare("one uniform a call", "next_real()", chunk(uniform.next_real), "RandomState.random_sample()",
-            chunk(state.random_sample), CHUNK, True,
-            samples=(lambda: [uniform.next_real() for _ in range(10**5)],
-                     lambda: [state.random_sample() for _ in range(10**5)]),
-            chunks=calls // CHUNK, alone=[loop(uniform.next_real), loop(state.random_sample)])
+    compare_draws("one uniform a call", "next_real()", chunk(uniform.next_real), "RandomState.random_sample()",
+                  chunk(state.random_sample), CHUNK, True,
+                  samples=(lambda: [uniform.next_real() for _ in range(10**5)],
+                           lambda: [state.random_sample() for _ in range(10**5)]),
+                  chunks=calls // CHUNK, alone=[loop(uniform.next_real), loop(state.random_sample)])
 
     for line in checks:
         print(line)

@@ -10,12 +10,11 @@ away from it, by up to 5.3e-3 at the 1% strike; that gap, financepy's volatility
 strike, within a tenth of the gap plus 1e-12 (for rounding where the gap is nil, at the money): a peer 0.004 higher
 at every strike, or one whose gap has the other sign, fails. The run prints each strike's gap and tolerance. Each
 timed batch returns every one of its calls' volatilities (a new list each batch, on both sides alike: keeping them
-is the one thing added to the timed loop). After timing, every timed batch of each side, in every round, must be bit
-for bit that side's last one (both are deterministic), and the last batch's volatilities are checked the same way as
-the untimed ones, each against orvane's timed one at its strike plus the gap, so that a peer right when checked and
-wrong in any timed call fails. A peer that fails either check, or raises, has no
-ratio. Run the peer side from its own virtual environment
-(bench/make-peers.sh makes it).
+is the one thing added to the timed loop). An untimed batch of each side is checked the same way as the single calls,
+each of the peer's volatilities against orvane's at its strike plus the gap; every timed batch of each side, in every
+round, must be bit for bit that side's untimed batch (both are deterministic), held as it returns, so that a peer
+right when checked and wrong in any timed call fails. A peer that fails either check, or raises, has no ratio. Run the
+peer side from its own virtual environment (bench/make-peers.sh makes it).
 
 The run first sets the allocator to keep the memory a call frees for the
 next call of either side, rather than return large blocks to the system
@@ -27,9 +26,8 @@ usage: bench/.peers/bin/python bench/sabr_vs_peers.py [--build DIR]
 import argparse
 import sys
 
-from benchkit import (add_allocator_argument, add_build_argument, alternating_primed, alternating_primed_or_failure,
-                      call_peer, check_all, check_finite, check_peer, check_timed, exit_status, last_results, quiet,
-                      ratio_text, set_allocator, use_build_from_argv)
+from benchkit import (Same, add_allocator_argument, add_build_argument, call_peer, check_all, check_finite, check_peer,
+                      exit_status, quiet, ratio_text, set_allocator, time_sides, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -84,21 +82,38 @@ def check_volatilities(label, mine, theirs):
 
 
 def check_batches(label, mine, theirs):
-    """Every timed batch of each side bit for bit its last one (check_timed: both sides are deterministic), and the
-    last batch's volatilities, every call's, checked as the untimed ones: the peer's against orvane's timed one at
-    the same call plus the measured gap at its strike."""
+    """An untimed batch of each side, as a timed one returns it, checked as the single calls were: the peer's every
+    call against orvane's at the same call plus the measured gap at its strike."""
     n = len(STRIKES)
 
-    def last_batch():
+    def whole_batch():
         if len(mine) != CALLS_PER_BATCH:
-            sys.exit(f"{label}: orvane's timed batch returned {len(mine)} volatilities, not {CALLS_PER_BATCH}")
+            sys.exit(f"{label}: orvane's batch returned {len(mine)} volatilities, not {CALLS_PER_BATCH}")
         expected = [float(v) + FORMULA_GAPS[i % n] for i, v in enumerate(mine)]
         return check_peer(label, expected, theirs, [TOLERANCES[i % n] for i in range(len(mine))],
                           f"a tenth of the measured gap at each strike plus {ROUNDING:g} (from "
                           f"{min(TOLERANCES):.1g} at the money to {max(TOLERANCES):.2g} at the 1% strike), every "
                           f"call of the batch")
-    return check_all(label, [lambda: check_timed(label, [None, None]),
-                             lambda: check_finite(label, [theirs], "financepy"), last_batch])
+    return check_all(label, [lambda: check_finite(label, [theirs], "financepy"), whole_batch])
+
+
+def time_batches(label, ours, peer):
+    """Each side's batches timed side by side, every timed batch held as it returns bit for bit to the side's
+    untimed batch, checked first (check_batches): (orvane's best seconds a batch, financepy's or None, whether the
+    pair passed), the lines printed. With no peer (None), orvane alone."""
+    mine = batch(ours)()
+    fns, held, names = [batch(ours)], [Same(mine)], ["orvane"]
+    if peer:
+        theirs, failure = call_peer(batch(peer), label)
+        check = failure is None and check_batches(label, mine, theirs)
+        print(f"an untimed batch of each side: {failure or check.line}")
+        if check:
+            fns, held, names = fns + [batch(peer)], held + [Same(theirs)], names + ["financepy"]
+    timing = time_sides(fns, BATCHES, held=held, label=label, names=names, peers={1}, warmup=1, primed=True)
+    print(f"the timed calls' results: {timing.check.line}")
+    if timing.raised:
+        return time_batches(label, ours, None)[0], None, False
+    return timing.times[0], timing.times[1] if len(fns) > 1 else None, timing.ok and len(fns) > 1
 
 
 def main():
@@ -134,17 +149,8 @@ def main():
         print(f"differs: the two volatilities away from the money: largest |difference| "
               f"{abs(mine[worst] - theirs[worst]):.1e} at strike {STRIKES[worst]:g} "
               f"(at the money {abs(mine[3] - theirs[3]):.0e}), financepy's the higher")
-    t_peer = None
-    if check:
-        t_ours, t_peer, failure = alternating_primed_or_failure(batch(ours), batch(peer), BATCHES, "volatility")
-        if failure:
-            print(failure)
-        else:
-            timed = check_batches(label, *last_results())
-            print(f"the timed calls' results: {timed.line}")
-            check = timed
-    if t_peer is None:
-        t_ours = alternating_primed(batch(ours), batch(ours), BATCHES)[0]
+    t_ours, t_peer, timed = time_batches(label, ours, peer if check else None)
+    check = check and timed
     t_ours, t_peer = t_ours / CALLS_PER_BATCH * 1e6, t_peer and t_peer / CALLS_PER_BATCH * 1e6
     ratio = ratio_text(t_peer, t_ours, check=bool(check), label="volatility")
     print(f"orvane    SabrSmileSection.volatility: {t_ours:8.3f} us/call")

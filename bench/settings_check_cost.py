@@ -15,10 +15,10 @@ rounds) for each build, and the ratio of the times (this build / other).
 Every timed call returns the value its work produced: a curve's discount factor at its last pillar (January 2080, which
 the moved 55-year quote moves), a leg's NPV, a bond's clean price or z-spread; the re-bootstrap moves the quote up and
 back on alternate calls and returns which, with the discount factor. Each call is made untimed first (both states of
-the moved quote). After timing, every timed call is checked outside the clock (benchkit.check_timed): each call's
-results must be bit for bit its last, the last bit for bit its untimed value; each re-bootstrap's discount factor
-within a relative 1e-12 of the untimed one of the quote it solved (a re-solve starts from the nodes the call before
-left, so that its last bits vary). The builds' untimed values must agree within a relative 1e-12 (the
+the moved quote). Every timed call is checked as it returns, outside the clock and before the next call
+(benchkit.time_sides): each call's result bit for bit its untimed value; each re-bootstrap's discount factor within a
+relative 1e-12 of the untimed one of the quote it solved (a re-solve starts from the nodes the call before left, so
+that its last bits vary). The builds' untimed values must agree within a relative 1e-12 (the
 same computation), and each build's values be the same in every round. A call whose check fails in any round or
 build prints its check and gets no ratio, and the command exits 1.
 """
@@ -120,8 +120,8 @@ def faults_per_call(f, calls):
 
 
 def time_one_build(repeat):
-    """Each call timed, its timed calls checked (check_timed): {name: (best seconds, faults per call, whether every
-    timed call passed, the check's line, its untimed value)}."""
+    """Each call timed, every timed call held as it returns (benchkit.time_sides): {name: (best seconds, faults per
+    call, whether every timed call passed, the check's line, its untimed value)}."""
     out = {}
     for name, f in build_calls().items():
         untimed = [f(), f()]  # the re-bootstrap's two states (the others' value twice)
@@ -132,16 +132,12 @@ def time_one_build(repeat):
             def each(result, states=states):
                 # a re-solve starts from the nodes the call before left: the same value to rounding, not to the bit
                 return result[0] in states and abs(result[1] / states[result[0]] - 1.0) <= AGREE
-            checks = [each]
+            held = benchkit.Checked(each)
         else:
             value = untimed[-1]
-            checks = [None]
-        seconds, timed_last = benchkit.best_time(f, repeat)
-        check = benchkit.check_timed(name, checks, names=["this build"])
-        if check and checks[0] is None and benchkit.difference(value, timed_last) is not None:
-            check = benchkit.failed_check(name, f"peer check failed: {name}: this build's last timed value "
-                                                f"{timed_last!r} against its untimed {value!r}; no ratio")
-        out[name] = (seconds, faults_per_call(f, repeat), bool(check), check.line, value)
+            held = benchkit.Same(value)
+        timing = benchkit.time_sides([f], repeat, held=[held], label=name, names=["this build"], peers=())
+        out[name] = (timing.times[0], faults_per_call(f, repeat), timing.ok, timing.check.line, value)
     return out
 
 

@@ -44,15 +44,16 @@ wrong in law: the increments are independent and alike, so that reversing
 them leaves the paths' distribution unchanged. orvane's paths at the
 benchmark's size must lie within 5 standard errors of S_0 e^(mu T). A pair
 where a check fails, or whose NumPy call raises while timed, gets no ratio
-and the run goes on. The sides are timed by benchkit.side_by_side. Every
-timed call of each side is checked as the untimed ones were, on that one
-call: orvane's, on one seed, must each be bit for bit its last (compared in
-place after the timing), whose mean terminal value lies within 5 standard
-errors of S_0 e^(mu T); NumPy's, whose generator advances, each as it
-returns, outside the clock and before the next call, by every check above
-(its values not those of the first checked call, nor of the timed call
-before it), and none of its timed calls the paths of an earlier call: NumPy's
-side keeps a digest of each call's paths, not a copy of them. The line beginning "the timed calls' results:" says
+and the run goes on. The sides are timed by benchkit.time_sides. Every
+timed call of each side is checked as it returns, outside the clock and
+before the next call: orvane's, on one seed, must each be bit for bit its
+untimed, checked paths (whose mean terminal value lies within 5 standard
+errors of S_0 e^(mu T)); NumPy's, whose generator advances, by every check
+above, on that one call (its values not those of the first checked call,
+nor of the timed call before it), and none of its timed calls the paths of
+an earlier call, timed or untimed: NumPy's side keeps a digest of each
+call's paths, not a copy of them. orvane's other simulators, timed alone,
+are held bit for bit to their untimed calls. The line beginning "the timed calls' results:" says
 so, or names the round and the check that failed. A pair where one fails
 gets no ratio. The ratio is NumPy's time over orvane's (above 1:
 orvane is faster), of the best times. Both GBM sides allocate one result
@@ -67,10 +68,9 @@ import sys
 
 import numpy as np
 
-from benchkit import (add_build_argument, exit_status, call_peer_checked, check_all, check_calls_differ,
-                      check_closed_form, check_distribution, check_each_call, check_estimates, check_finite,
-                      check_timed, digest, failed_check, normal_cdfs, ratio_text, side_by_side, timed_failure,
-                      untimed_digests, use_build_from_argv)
+from benchkit import (Draws, Same, add_build_argument, exit_status, call_peer_checked, check_calls_differ,
+                      check_closed_form, check_distribution, check_estimates, check_finite, digest, failed_check,
+                      normal_cdfs, ratio_text, time_sides, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -261,22 +261,18 @@ def timed_path_checks(c, out, earlier):
 
 
 def timed_path_check(c):
-    """The check of each of NumPy's timed calls of case `c`, run on each as it returns (benchkit.check_each_call):
+    """The check of each of NumPy's timed calls of case `c`, run on each as it returns (benchkit.Draws):
     timed_path_checks, the first against the first checked call, each later one against the timed call before it.
-    benchkit fails a timed call that repeats an earlier one's paths."""
+    benchkit fails a timed call that repeats an earlier one's paths. The last call's terminal values are kept
+    (c.last_terminal), for the table."""
     before = [c.checked]
 
     def peer(out):
         check = timed_path_checks(c, out, before[0])
         before[0] = np.asarray(out, dtype=np.float64)[:, 1:, :]
+        c.last_terminal = np.array(c.terminal(out))
         return check
     return peer
-
-
-def check_timed_paths(c):
-    """Every timed call of both sides of case `c`: orvane's bit for bit its last (one seed), NumPy's each checked as
-    it returned (timed_path_check). Returns a PeerCheck under the case's label."""
-    return check_timed(c.label, [None, c.each], "NumPy")
 
 
 def z_score(terminal, exact):
@@ -306,7 +302,8 @@ class GbmCase:
         self.exact = initial[asset] * math.exp(MU * HORIZON)
         self.shape = (values // ((STEPS + 1) * len(initial)), STEPS + 1, len(initial))  # what a call returns
         self.untimed = []  # the digests of NumPy's untimed calls' paths
-        self.each = None  # the check of each of NumPy's timed calls (timed_path_check)
+        self.ours = None  # orvane's untimed, checked paths (one seed: every timed call's, bit for bit)
+        self.last_terminal = None  # NumPy's last timed call's terminal values
 
     def terminal(self, out):
         return out[:, -1, self.asset]
@@ -337,42 +334,31 @@ def gbm_cases():
 
 
 def check_case(c):
-    """Checks NumPy's paths (path_checks) and orvane's; returns '' where all pass, else why not."""
+    """Checks NumPy's paths (path_checks) and orvane's, keeping orvane's (c.ours); returns '' where all pass, else
+    why not."""
     problems = [] if all(path_checks(c)) else ["NumPy's check failed"]
-    z = z_score(c.terminal(c.fns[0]()), c.exact)
+    c.ours = c.fns[0]()
+    if np.shape(c.ours) != c.shape:
+        problems.append(f"orvane's paths have shape {np.shape(c.ours)}, not {c.shape}")
+        return "; ".join(problems)
+    z = z_score(c.terminal(c.ours), c.exact)
     if not abs(z) <= 5.0:
         problems.append(f"orvane's mean terminal value is {z:.1f} standard errors from the exact one")
     return "; ".join(problems)
 
 
-def best_of(fns, repeat):
-    """Best wall time in ns of each function, runs interleaved (the order reversed every other round;
-    benchkit.side_by_side, which keeps every timed call's result); and each function's last result."""
-    times, _, results = side_by_side(fns, repeat)
-    return [t * 1e9 for t in times], results
-
-
 def time_case(c, repeat):
-    """best_of with NumPy's call wrapped: (times, results, None), or (None, None, why) where it raised."""
-    untimed_digests([[], c.untimed])
-    c.each = timed_path_check(c)
-    check_each_call([None, c.each])
-    timed, why = timed_failure(c.fns, {1}, c.label, "NumPy", best_of, repeat)
-    return (None, None, why) if why else (*timed, None)
-
-
-def timed_problem(c, results):
-    """'' where every timed call of each side passes the checks of the untimed ones (check_timed_paths, its line
-    printed), and orvane's last is within 5 standard errors of the exact mean terminal value, else why not."""
-    timed = check_timed_paths(c)
-    print(TIMED + timed.line)
-    problems = [] if timed else ["a timed call failed its check"]
-    if np.shape(results[0]) != c.shape:
-        return "; ".join(problems + [f"orvane's timed paths have shape {np.shape(results[0])}, not {c.shape}"])
-    z = z_score(c.terminal(results[0]), c.exact)
-    if not abs(z) <= 5.0:
-        problems.append(f"orvane's timed mean terminal value is {z:.1f} standard errors from the exact one")
-    return "; ".join(problems)
+    """Both sides of case `c` timed side by side, orvane's every timed call bit for bit its checked paths, NumPy's
+    each checked as it returns (timed_path_check): (best ns of each, None), or (None, why not), the check's line
+    printed."""
+    timing = time_sides(c.fns, repeat, held=[Same(c.ours), Draws(timed_path_check(c), c.untimed)], label=c.label,
+                        names=["orvane", "NumPy"], peers={1})
+    if timing.raised:
+        return None, timing.check.line
+    print(TIMED + timing.check.line)
+    if not timing.ok:
+        return None, "a timed call failed its check"
+    return [t * 1e9 for t in timing.times], None
 
 
 def print_ratio(c, ours, theirs, problem):
@@ -387,17 +373,13 @@ def print_ratio(c, ours, theirs, problem):
 def run_gbm(repeat):
     cases = gbm_cases()
     problems = [check_case(c) for c in cases]
-    timed = []
-    for c, problem in zip(cases, problems):
-        times, results, failure = (None, None, None) if problem else time_case(c, repeat)
-        timed.append((times, results, timed_problem(c, results) if times is not None else failure))
+    timed = [(None, None) if problem else time_case(c, repeat) for c, problem in zip(cases, problems)]
     print()
     print(f"best of {repeat} rounds, the sides alternating; ratio = numpy / orvane (above 1: orvane faster)")
     print(f"{'case':<36}{'side':<44}{'ns/value':>10}{'mean S_T':>14}{'exact E[S_T]':>14}{'z':>6}")
-    for c, problem, (times, results, failure) in zip(cases, problems, timed):
+    for c, problem, (times, failure) in zip(cases, problems, timed):
         if times is not None:
-            for shown, side, t, out in zip((c.case, ""), c.sides, times, results):
-                terminal = c.terminal(out)
+            for shown, side, t, terminal in zip((c.case, ""), c.sides, times, (c.terminal(c.ours), c.last_terminal)):
                 row(shown, side, t, c.values, terminal.mean(), c.exact, z_score(terminal, c.exact))
         print_ratio(c, *(times or (None, None)), problem or failure)
     print("differs: gbm: NumPy draws its normals by its ziggurat from Generator(MT19937) (not default_rng's PCG64), "
@@ -405,7 +387,8 @@ def run_gbm(repeat):
 
 
 def run_others(repeat):
-    """The other simulators on the one-asset shape, orvane alone."""
+    """The other simulators on the one-asset shape, orvane alone, each timed call bit for bit its untimed one (one
+    seed)."""
     r, q, paths = 0.05, 0.0, 10_000
     values = paths * (STEPS + 1)
     others = [
@@ -422,9 +405,12 @@ def run_others(repeat):
          lambda: orvane.simulate_merton(S0, MU, SIGMA, 0.5, -0.1, 0.15, HORIZON, STEPS, paths, 42),
          values, lambda out: out[:, -1].mean(), S0 * math.exp(MU * HORIZON)),
     ]
-    times, results = best_of([fn for _, fn, _, _, _ in others], repeat)
-    for (name, _, count, mean, exact), ns, out in zip(others, times, results):
-        row("others, 10000 x 252", name, ns, count, mean(out), exact)
+    untimed = [fn() for _, fn, _, _, _ in others]
+    timing = time_sides([fn for _, fn, _, _, _ in others], repeat, held=[Same(out) for out in untimed],
+                        label="others", names=[name for name, _, _, _, _ in others], peers=())
+    print(TIMED + timing.check.line)
+    for (name, _, count, mean, exact), t, out in zip(others, timing.times, untimed):
+        row("others, 10000 x 252", name, t * 1e9 if timing.ok else math.nan, count, mean(out), exact)
 
 
 def main():

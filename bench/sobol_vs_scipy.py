@@ -17,18 +17,19 @@ D6 direction numbers in Gray-code order; SciPy keeps 30 bits, which is exact
 for fewer than 2^30 points; a NaN is unequal to every point), and prints the
 outcome, `peer checked: ...` or `peer check failed: ...; no ratio`. Every
 timed call of each side, in every round, draws n points from a fresh
-generator: each must be bit for bit that side's final one, and the final
-ones are checked the same way, SciPy's against the origin and then
-orvane's first n - 1, the line beginning "the timed calls' results:". A
-dimension where either check fails, or whose SciPy call raises while timed,
-gets no ratio and the run goes on. SciPy is a benchmark peer only and is never
-needed by the tests.
+generator: each must be bit for bit that side's untimed, checked points
+(SciPy's the first n of those it was checked on), compared by their digest as
+it returns, so that the checks' arrays are let go before the timing; each
+timed set-up must make a fresh generator of d dimensions. The lines begin
+"the timed calls' results:". A dimension where either check fails, or whose
+SciPy call raises while timed, gets no ratio and the run goes on. SciPy is a
+benchmark peer only and is never needed by the tests.
 
 Each call returns a new array of about 8 MB, and what its memory costs
 depends on the allocator's state. --allocator kept (the default) keeps the
 memory a call frees for the next (benchkit.keep_freed_memory), so that each
-call finds the memory its previous one freed; --allocator default leaves glibc's own
-state, in which a call whose memory glibc has returned to the system faults
+call finds the memory its previous one freed; --allocator default leaves
+glibc's own state, in which a call whose memory glibc has returned to the system faults
 its pages in afresh: whether it has depends on the blocks the process
 allocated and freed before, the command's own checks among them, so that
 figures in this state move from run to run by more than the load's share.
@@ -40,16 +41,14 @@ usage: bench/.peers/bin/python bench/sobol_vs_scipy.py [--build DIR] [--repeat 1
 
 import argparse
 import sys
-import time
 import warnings
 
 import numpy as np
 from scipy.stats import qmc
 
 import benchkit
-from benchkit import (PeerFailed, add_allocator_argument, add_build_argument, alternate_best, check_all, check_timed,
-                      exit_status, call_peer_checked, check_same_values, last_results, ratio_text, set_allocator,
-                      timed_peer, use_build_from_argv)
+from benchkit import (Same, add_allocator_argument, add_build_argument, call_peer_checked, check_same_values,
+                      exit_status, ratio_text, set_allocator, time_sides, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -67,20 +66,30 @@ def scipy_sobol(d):
     return qmc.Sobol(d, scramble=False)
 
 
-def best_times(sides, repeat):
-    """(best set-up, best draw) seconds of each (make, draw) side, and each side's points of its final round. The
-    set-ups are timed first, the sides alternating round by round, each making the generator one round of draws
-    takes; the draws then by benchkit.alternate_best, each on its own fresh generator, so that every timed call's
-    points are kept for the command to check (check_timed, last_results)."""
-    made = [[] for _ in sides]
-    setup = [float("inf")] * len(sides)
-    for k in range(repeat):
-        for i in (range(len(sides)) if k % 2 == 0 else reversed(range(len(sides)))):
-            t0 = time.perf_counter()
-            gen = sides[i][0]()
-            setup[i] = min(setup[i], time.perf_counter() - t0)
-            made[i].append(gen)
+def generator_state(generator):
+    """A fresh generator read as values after the clock stops: its dimension (and SciPy's the points it has drawn,
+    none)."""
+    return (generator.d, generator.num_generated) if isinstance(generator, qmc.Sobol) else (generator.dimension(),)
 
+
+def best_times(label, sides, held, repeat):
+    """A Timing of the sides' set-ups, then one of their draws. The set-ups are timed first, the sides alternating
+    round by round, each making the generator one round of draws takes (each held to a fresh generator's state);
+    the draws then, each on its own fresh generator, every timed call's points held bit for bit to the side's
+    untimed, checked points (`held`, each side's Same). None for the draws where a set-up failed."""
+    made = [[] for _ in sides]
+    fresh = [generator_state(make()) for make, _ in sides]
+
+    def keep(i):
+        def read(generator):
+            made[i].append(generator)
+            return generator_state(generator)
+        return read
+    setup = time_sides([make for make, _ in sides], repeat, held=[Same(f) for f in fresh],
+                       label=f"{label}: set-up", names=["orvane's set-up", "SciPy's set-up"], peers={1},
+                       read=[keep(i) for i in range(len(sides))])
+    if not setup.ok:
+        return setup, None
     if benchkit.ALONE_FILE:  # harness_cost.py's calls alone each draw on a fresh generator too, made here
         for i in range(len(sides)):
             made[i][:0] = [sides[i][0]() for _ in range(repeat)]
@@ -88,8 +97,9 @@ def best_times(sides, repeat):
     def drawing(i):
         draw, gens = sides[i][1], made[i]
         return lambda: draw(gens.pop())
-    draws = alternate_best([drawing(i) for i in range(len(sides))], repeat)
-    return [[setup[i], draws[i]] for i in range(len(sides))], last_results()
+    draws = time_sides([drawing(i) for i in range(len(sides))], repeat, held=held,
+                       label=label, names=["orvane", "SciPy"], peers={1})
+    return setup, draws
 
 
 def main():
@@ -115,25 +125,22 @@ def main():
             rows.append(f"{d:>5} {n:>8}  {'-':>14} {'-':>15} {ratio_text(None, None, label=label):>12}  no ratio: "
                         "its check failed")
             continue
-        # let go before the timing, as a user's loop holds no arrays of the points' size: in glibc's default state,
-        # arrays held across it move where the timed calls' memory comes from
+        # held by their digests and let go before the timing, as a user's loop holds no arrays of the points' size:
+        # in glibc's default state, arrays held across it move where the timed calls' memory comes from
+        held = [Same.by_digest(got), Same.by_digest(np.array(expected[:n]))]
         del got, expected
-        try:
-            ((our_make, our_draw), (sp_make, sp_draw)), (our_points, sp_points) = best_times(
-                [(lambda: ours(d), lambda g: g.next_sequences(n)),
-                 (timed_peer(lambda: scipy_sobol(d), label, "SciPy"), timed_peer(lambda g: g.random(n), label,
-                                                                                   "SciPy"))],
-                args.repeat)
-        except PeerFailed as failure:
-            rows.append(f"{d:>5} {n:>8}  {'-':>14} {'-':>15} {ratio_text(None, None, label=label):>12}  {failure}")
+        setup, draws = best_times(label, [(lambda: ours(d), lambda g: g.next_sequences(n)),
+                                          (lambda: scipy_sobol(d), lambda g: g.random(n))],
+                                  held, args.repeat)
+        timed = draws if setup.ok else setup
+        checks.append(TIMED + setup.check.line)
+        if draws is not None:
+            checks.append(TIMED + draws.check.line)
+        if not timed.ok:
+            why = timed.check.line if timed.raised else "no ratio: the timed calls' points failed their check"
+            rows.append(f"{d:>5} {n:>8}  {'-':>14} {'-':>15} {ratio_text(None, None, label=label):>12}  {why}")
             continue
-        timed = check_all(label, [lambda: check_timed(label, [None, None], "SciPy"),
-                                  lambda: timed_points(label, our_points, sp_points, n, d)])
-        checks.append(TIMED + timed.line)
-        if not timed:
-            rows.append(f"{d:>5} {n:>8}  {'-':>14} {'-':>15} {ratio_text(None, None, label=label):>12}  no ratio: "
-                        "the timed calls' points failed their check")
-            continue
+        (our_make, sp_make), (our_draw, sp_draw) = setup.times, draws.times
         coords = n * d
         ours_rate = coords / our_draw / 1e6
         scipy_rate = coords / sp_draw / 1e6
@@ -162,16 +169,6 @@ def same_points(label, got, expected, n, d):
 
 
 TIMED = "the timed calls' results: "
-
-
-def timed_points(label, got, theirs, n, d):
-    """The check of the final timed call of each side, each on a fresh generator: SciPy's n points the origin and
-    then orvane's first n - 1, every coordinate equal (check_same_values)."""
-    if np.shape(got) != (n, d):
-        sys.exit(f"{label}: orvane's timed call returned shape {np.shape(got)}, not {(n, d)}")
-    return check_same_values(label, np.vstack([np.zeros((1, d)), got[:-1]]), theirs, "SciPy",
-                             f"'s {n * d} coordinates of its timed call against the origin and then orvane's timed "
-                             "call's")
 
 
 if __name__ == "__main__":

@@ -54,20 +54,17 @@ allowance of the gap this command records for it (GAPS; both sides are
 deterministic): 1e-7 for the Black and Jamshidian values, 1e-5 for the
 Bermudan trees, 1e-4 for the calibrated a and sigma, so that a peer value
 off by 0.1% fails. A pair that fails, or whose peer raises, is not timed and
-has no ratio, and the run goes on. After timing, the last timed call of each
-side is held to the same check, row by row (the Bermudan trees and the
-calibration too): the peer's value against orvane's last (for the Black row,
-whose timed calls flip the volatility between 20% and 21%, against orvane's
-value at 21%, orvane's last being held to its own value before timing at the
-volatility it left); every other timed call of each side, in every round and
-every call of a batch, must be bit for bit that side's last (all are
-deterministic), but orvane's Black calls, each of which returns the
-volatility it moved to with its value, each held to its value before timing
-at that volatility; and the timed fit's SciPy evaluations and Jacobians
-(nfev, njev) must be those of the fit checked before timing, so that a fit
-that stops early fails even where its a and sigma stay within their
-allowance. A row whose timed calls fail has no ratio, and the command exits
-with status 1. Every time is the best of several rounds after a warm-up
+has no ratio, and the run goes on. Every timed call of each side, in every
+round and every call of a batch, is held as it returns, outside the clock and
+before the next call: bit for bit that side's untimed, checked result of the
+row (all are deterministic); orvane's Black calls, each of which flips the
+volatility between 20% and 21% and returns it with its value, each bit for
+bit its untimed call at that volatility (each within a relative 1e-12 of
+its value there before timing); and the timed fits bit for bit the fit
+checked before timing, SciPy's evaluations and Jacobians (nfev, njev) too,
+so that a fit that stops early fails even where its a and sigma stay within
+their allowance. A row whose timed calls fail, or whose peer raises while
+timed, has no ratio, and the command exits with status 1. Every time is the best of several rounds after a warm-up
 (which compiles financepy's numba kernels), the two sides' repetitions
 alternating, the order reversed every round, each timed batch just after
 one untimed call of the same side (10 orvane calls against one financepy
@@ -90,9 +87,8 @@ import io
 import statistics
 import sys
 
-from benchkit import (add_allocator_argument, add_build_argument, alternating_primed_or_failure, best_time, call_peer,
-                      check_timed, check_within, exit_status, faults_counted, last_results, no_warnings, quiet,
-                      ratio_text, set_allocator, use_build)
+from benchkit import (Same, add_allocator_argument, add_build_argument, call_peer, check_within, exit_status,
+                      faults_counted, no_warnings, quiet, ratio_text, set_allocator, time_sides, use_build)
 
 RATE, STRIKE, NOTIONAL = 0.05, 0.05, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -322,45 +318,45 @@ def check_gap(label, ours, peer, keys, peer_name="financepy"):
                         compared)
 
 
-def print_timed(label, checks):
-    """Prints the checks of the last timed calls, said to be theirs, and returns whether all passed."""
-    for check in checks:
-        print(f"the last timed calls' results: {check.line}")
-    return all(checks)
-
-
 def same_as_before(label, o_last, before, what):
-    """orvane's last timed result against its value `before` timing on the same inputs (`what` says which): within a
-    relative 1e-12, where the two are the same computation."""
+    """orvane's result against its value `before` on the same inputs (`what` says which): within a relative 1e-12,
+    where the two are the same computation."""
     return check_within(label, abs(o_last / before - 1.0), 1e-12, "a relative 1e-12 (the same computation)", "orvane",
-                        f"'s last timed value {o_last:.10g} against its value {what} before timing, {before:.10g}")
+                        f"'s value {o_last:.10g} against its value {what}, {before:.10g}")
 
 
-def both(label, o_fun, f_fun, value, key, n, inner=1, timed=None, checks=(None, None)):
+def time_alone(label, o_fun, n, warmup, references):
+    """orvane alone, where the peer is missing or failed: its best seconds, every timed call bit for bit one of its
+    untimed `references`."""
+    timing = time_sides([o_fun], n, held=[Same(*references)], label=label, names=["orvane"], peers=(),
+                        warmup=warmup, primed=True)
+    print(f"the timed calls' results: {timing.check.line}")
+    return timing.times[0]
+
+
+def both(label, o_fun, f_fun, value, key, n, inner=1, references=None):
     """Checks the peer's value against orvane's `value` (its gap against GAPS[key]), then times the two side by side
-    where it passes, and holds the last timed call of each side to the same check: the peer's against orvane's
-    (timed(orvane's last) gives instead the value to hold the peer to, and checks of orvane's last, where the two
-    last calls are not on the same inputs); where those pass, every timed call of each side is held by check_timed
-    to `checks` (None: bit for bit the side's last). Returns orvane's time, the peer's (None where it failed its
-    check or raised; the line printed says why), its value and whether the timed calls passed their check."""
+    where it passes, every timed call held as it returns: orvane's bit for bit one of its untimed, checked results
+    `references` (default: `value`, its call's result), the peer's bit for bit its checked value. Returns orvane's
+    time, the peer's (None where it failed its check or raised; the line printed says why), its value and whether
+    the timed calls passed their check."""
+    references = references or [value]
     if f_fun is None:
-        return best_time(o_fun, n, warmup=2)[0], None, None, True
+        return time_alone(label, o_fun, n, 2, references), None, None, True
     with no_warnings():
         peer_value, failure = call_peer(f_fun, label)
         if failure is None:
             check = check_gap(label, [value], [peer_value], [key])
             print(check.line)
             if check:
-                o_t, f_t, failure = alternating_primed_or_failure(o_fun, f_fun, n, label, warmup=2, inner=inner)
-                if failure is None:
-                    o_last, f_last = last_results()
-                    reference, ours = timed(o_last) if timed else (o_last, [])
-                    last = [*ours, check_gap(label, [reference], [f_last], [key])]
-                    every = [check_timed(label, list(checks))] if all(last) else []
-                    return o_t, f_t, peer_value, print_timed(label, last + every)
-        if failure is not None:
+                timing = time_sides([o_fun, f_fun], n, held=[Same(*references), Same(peer_value)], label=label,
+                                    names=["orvane", "financepy"], peers={1}, warmup=2, primed=True, inner=inner)
+                print(f"the timed calls' results: {timing.check.line}")
+                if not timing.raised:
+                    return *timing.times, peer_value, timing.ok
+        else:
             print(failure)
-        return best_time(o_fun, n, warmup=2)[0], None, None, True
+        return time_alone(label, o_fun, n, 2, references), None, None, True
 
 
 def calibration_settings(f):
@@ -386,17 +382,6 @@ def calibration_settings(f):
           f"expiry")
 
 
-def check_same_work(label, timed, checked):
-    """The timed fit's SciPy evaluations and Jacobians (nfev, njev) against those of the fit checked before timing:
-    the same, as the same deterministic fit from the same start makes, so that a fit that stops early, whose
-    parameters may still pass their allowance, fails."""
-    timed, checked = list(timed), list(checked)
-    apart = max(abs(int(t) - int(c)) for t, c in zip(timed, checked)) if len(timed) == len(checked) == 2 else None
-    return check_within(label, apart, 0, "0 (the same fit's evaluations)", "SciPy",
-                        f"'s last timed fit's nfev and njev {timed} against the fit's checked before timing, "
-                        f"{checked}")
-
-
 def calibration(o, f, runs):
     """The Hull-White calibration: orvane's fit against SciPy least_squares over financepy, each to its own Black
     prices."""
@@ -408,22 +393,23 @@ def calibration(o, f, runs):
         with no_warnings():
             fit, failure = call_peer(f["calibration"], label, "SciPy over financepy")
             if failure is None:
-                f_a, f_s, *f_work = fit
+                f_a, f_s, *_ = fit
                 check = check_gap(label, (o_a, o_s), (f_a, f_s), ("a", "sigma"), peer_name="SciPy")
                 print(check.line)
                 if check:
-                    o_t, f_t, failure = alternating_primed_or_failure(o["calibration"], f["calibration"], runs,
-                                                                      label, "SciPy over financepy", warmup=1)
-                    if failure is None:
-                        o_last, f_last = last_results()
-                        last = [check_gap(label, o_last, f_last[:2], ("a", "sigma"), peer_name="SciPy"),
-                                check_same_work(label, f_last[2:], f_work)]
-                        every = [check_timed(label, [None, None], "SciPy over financepy")] if all(last) else []
-                        checked = print_timed(label, last + every)
+                    # each timed fit bit for bit its checked one: SciPy's evaluations and Jacobians too, so that a
+                    # fit that stops early fails even where its a and sigma stay within their allowance
+                    timing = time_sides([o["calibration"], f["calibration"]], runs, held=[Same((o_a, o_s)), Same(fit)],
+                                        label=label, names=["orvane", "SciPy over financepy"], peers={1}, warmup=1,
+                                        primed=True)
+                    print(f"the timed calls' results: {timing.check.line}")
+                    checked = timing.ok
+                    if not timing.raised:
+                        o_t, f_t = timing.times
             if failure is not None:
                 print(failure)
     if f_t is None:
-        o_t, _ = best_time(o["calibration"], runs, warmup=1)
+        o_t = time_alone("hw calibration", o["calibration"], runs, 1, [(o_a, o_s)])
     ratio = ratio_text(f_t, o_t, check=checked, label="hw calibration")  # "-" where the timed calls failed
     print(f"  orvane LevenbergMarquardt (C++ objective): {o_t * 1e3:9.2f} ms   a {o_a:.6f}  sigma {o_s:.6f}"
           f"   (to 17 digits: a {o_a:.17g}  sigma {o_s:.17g})")
@@ -487,19 +473,15 @@ def main():
     black_value = o["black_value"]()
     o["black"]()
     black_label = "Black 1Yx5Y at the moved vol"
-
-    def black_timed(o_last):
-        # orvane's last timed call may have left the vol at 20%: the peer is held to orvane's value at the moved vol
-        v, npv = o_last
-        return black_value, [same_as_before(black_label, npv, black_values[v], f"at {v:.0%}")]
-
-    def black_each(result):
-        # each of orvane's timed calls, at the volatility it moved to, against its value there before timing
-        v, npv = result
-        return same_as_before(black_label, npv, black_values[v], f"at {v:.0%}")
-
+    # orvane's timed Black calls flip the volatility, each returning the one it moved to with its value: each is held
+    # bit for bit to an untimed call at its volatility, checked against the value there (the one the peer is held to
+    # at the moved vol)
+    black_calls = [o["black"](), o["black"]()]
+    for v, npv in black_calls:
+        print(f"orvane's untimed calls at each volatility: "
+              f"{same_as_before(black_label, npv, black_values[v], f'at {v:.0%}').line}")
     o_t, f_t, f_v, checked = both(black_label, o["black"], f and f["black"], black_value, "black", repeat,
-                                  inner=(10, 1), timed=black_timed, checks=(black_each, None))
+                                  inner=(10, 1), references=black_calls)
     lines.append(("Black 1Yx5Y: vol move + npv", "black", o_t, black_value, f_t, f_v, 1e6, "us", checked))
     hw_value = o["hw_european"]()
     o_t, f_t, f_v, checked = both("Hull-White 1Yx5Y European", o["hw_european"], f and f["hw_european"], hw_value,

@@ -39,13 +39,13 @@ the pricing volatility), the check printing one line (`peer checked: ...`
 or `peer check failed: ...; no ratio`). Each timed orvane call returns its
 strip's node volatilities (its d_slice at the five maturities, read inside
 the timing: the strip is made in the constructor, the reads are a few
-microseconds of a millisecond), SciPy's its nodes. After timing, every timed
-call of each side must be bit for bit that side's last (all three are
-deterministic), and the last ones are checked the same way (SciPy's nodes
-against orvane's timed strip's, and orvane's timed fresh strip against its
-timed strip, each within 1e-10), the line beginning "the timed calls'
-results:". Where a check fails,
-or the SciPy strip raises while timed, no ratio is given and the run goes on. The ratios are
+microseconds of a millisecond), SciPy's its nodes. Every timed call of
+each side must be bit for bit that side's untimed call (all three are
+deterministic; orvane's untimed strips within 1e-10 of the one checked,
+SciPy's the strip checked), held as it returns, the line beginning "the
+timed calls' results:"; so are the volatility queries, timed alone. Where a
+check fails, or the SciPy strip raises while timed, no ratio is given and
+the run goes on. The ratios are
 SciPy's time over orvane's (above 1: orvane is faster), of the best times of
 --repeat rounds that run the orvane strip, the orvane price surface and
 strip, and the SciPy strip in turn (the order reversed every other round).
@@ -64,8 +64,8 @@ import numpy as np
 from scipy.optimize import brentq
 from scipy.special import ndtr
 
-from benchkit import (add_build_argument, exit_status, alternate_best, best, call_peer_checked, check_all, check_peer,
-                      check_timed, failed_check, last_results, ratio_text, timed_failure, use_build_from_argv)
+from benchkit import (Same, add_build_argument, call_peer_checked, check_peer, exit_status, ratio_text, time_sides,
+                      use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -227,22 +227,11 @@ def slice_nodes(surface, strikes):
 TIMED = "the timed calls' results: "
 
 
-def check_timed_strips(ours, fresh_nodes, stripped):
-    """The check of every timed call of each side, printed beginning "the timed calls' results:": each bit for bit
-    its side's last, then the last ones: SciPy's node volatilities within TOLERANCE of orvane's timed strip's, and
-    orvane's fresh strip within TOLERANCE of its strip (a failed check, where not). Returns the PeerCheck."""
-    def last():
-        gap = max(abs(a - b) for a, b in zip(ours, fresh_nodes))
-        if not gap <= TOLERANCE:
-            return failed_check("strip", f"peer check failed: strip: orvane's timed fresh strip against its timed "
-                                         f"strip, apart by {gap:.3g}, more than {TOLERANCE:.0e}; no ratio")
-        return check_peer("strip", ours, [v for row in stripped[1] for v in row], TOLERANCE, f"{TOLERANCE:.0e}",
-                          "SciPy brentq")
-    check = check_all("strip", [lambda: check_timed("strip", [None, None, None],
-                                                    names=["orvane's strip", "orvane's price surface and strip",
-                                                           "SciPy brentq"]), last])
-    print(TIMED + check.line)
-    return check
+def alone(label, fn, repeat, inner):
+    """orvane alone, no ratio: the best seconds per call of `fn`, every timed call bit for bit its untimed call."""
+    timing = time_sides([fn], repeat, held=[Same(fn())], label=label, names=["orvane"], peers=(), inner=inner)
+    print(TIMED + timing.check.line)
+    return timing.times[0] if timing.ok else None
 
 
 def main():
@@ -289,29 +278,47 @@ def main():
     print()
 
     n = len(union)
-    times, failure = timed_failure([
-        lambda: slice_nodes(orvane_strip(settings, index, nominal, prices), n),
-        lambda: slice_nodes(orvane_strip(settings, index, nominal,
-                                         orvane_prices(settings, index, nominal, c_price, f_price)), n),
-        lambda: scipy_strip(c_price, f_price)], {2}, "strip", "SciPy brentq", alternate_best, args.repeat) \
-        if check else (None, None)
-    t_strip, t_fresh, t_scipy = times or (None, None, None)
-    if times is not None:
-        check = check_timed_strips(*last_results())
-    t_vol = best(lambda: surface.volatility(query_date, 0.025), args.repeat, inner=10_000)
+    sides = [lambda: slice_nodes(orvane_strip(settings, index, nominal, prices), n),
+             lambda: slice_nodes(orvane_strip(settings, index, nominal,
+                                              orvane_prices(settings, index, nominal, c_price, f_price)), n),
+             lambda: scipy_strip(c_price, f_price)]
+    t_strip = t_fresh = t_scipy = None
+    failure = ""
+    if check:
+        # every timed call bit for bit its side's untimed one: orvane's each a strip like the one checked (within
+        # TOLERANCE of its nodes), SciPy's the strip it was checked on
+        untimed = [sides[0](), sides[1]()]
+        apart = max(abs(a - b) for mine in untimed for a, b in zip(mine, ours_nodes))
+        if not apart <= TOLERANCE:
+            sys.exit(f"orvane: a strip differs from the one checked by {apart:.1e}, beyond {TOLERANCE:.0e}")
+        timing = time_sides(sides, args.repeat, held=[Same(untimed[0]), Same(untimed[1]), Same(stripped)],
+                            label="strip", names=["orvane's strip", "orvane's price surface and strip",
+                                                  "SciPy brentq"], peers={2})
+        print(TIMED + timing.check.line)
+        check = timing.check
+        if timing.raised:
+            failure = timing.check.line
+        else:
+            t_strip, t_fresh, t_scipy = timing.times
+    t_vol = alone("volatility() on the cached slice", lambda: surface.volatility(query_date, 0.025), args.repeat,
+                  10_000)
     flat = ConstantYoYOptionletVolatility(SIGMA, 0, TARGET, MF, A365, LAG, Frequency.Monthly, False, -1.0, 1.0,
                                           settings)
-    t_flat = best(lambda: flat.volatility(query_date, 0.025, LAG), args.repeat, inner=10_000)
+    t_flat = alone("ConstantYoYOptionletVolatility.volatility()", lambda: flat.volatility(query_date, 0.025, LAG),
+                   args.repeat, 10_000)
 
     def ms(t):
         return f"{'-':>10}  " if t is None else f"{t * 1e3:>10.3f}ms"
+
+    def ns(t):
+        return f"{'-':>10}  " if t is None else f"{t * 1e9:>10.1f}ns"
 
     print(f"{'what':<58}{'time':>12}")
     print(f"{'orvane strip (price surface calculated)':<58}{ms(t_strip)}")
     print(f"{'orvane price surface + strip':<58}{ms(t_fresh)}")
     print(f"{'scipy brentq strip (25 roots)':<58}{ms(t_scipy)}")
-    print(f"{'orvane volatility() on the cached slice':<58}{t_vol * 1e9:>10.1f}ns")
-    print(f"{'  for scale: ConstantYoYOptionletVolatility.volatility()':<58}{t_flat * 1e9:>10.1f}ns")
+    print(f"{'orvane volatility() on the cached slice':<58}{ns(t_vol)}")
+    print(f"{'  for scale: ConstantYoYOptionletVolatility.volatility()':<58}{ns(t_flat)}")
     print()
     why = failure or ("" if check else "its check failed; no ratio")
     print("scipy / orvane (above 1: orvane faster)" + (f": {why}" if why else ""))

@@ -1,7 +1,6 @@
-"""bench/chart_vs_talib.py's check of the last timed call of each side, fed stub results (no TA-Lib, no orvane):
-TA-Lib's timed outputs checked as the untimed ones under the same labels, the comparisons that read another output
-made again only where they read a timed one, and orvane's lines read back and its call on lists held to its call
-alone's."""
+"""bench/chart_vs_talib.py's checks of TA-Lib's outputs, fed stub results (no TA-Lib, no orvane): the comparisons
+that read another output made only where they read a timed one, the side that is off named, and TA-Lib's timed
+result held to the outputs its check read, in the form its timed call returns them."""
 from types import SimpleNamespace
 
 import numpy as np
@@ -19,10 +18,6 @@ def result(values):
     return SimpleNamespace(values=np.asarray(values, dtype=np.float64))
 
 
-def raises():
-    raise RuntimeError("no range")
-
-
 # each side's bound at each bar: a relative 1e-15
 BOUND = 1e-15 * BASE
 
@@ -35,35 +30,20 @@ def indicator(check_call=lambda: (BASE.copy(), 2 * BASE)):
     return chart.Indicator("ATR", None, (), (), None, None, check_call, (0, 0), comparisons)
 
 
-def late(values):
-    return np.concatenate([values[:1], values[:-1]])
-
-
-CASES = [
-    ("every side right", {}, True, None),
-    ("TA-Lib's timed output one bar late", dict(peer=late(BASE)), False, "ATR"),
-    ("TA-Lib's timed output with a NaN", dict(peer=np.where(BASE > 1.5, np.nan, BASE)), False,
-     "ATR, every defined bar"),
-    ("TA-Lib's timed output twice its tolerance off", dict(peer=BASE + 2 * (2 * BOUND)), False, "ATR"),
-    ("orvane's lines read back not its call's", dict(with_outputs=[late(BASE)]), False, "ATR, orvane's timed calls"),
-    ("orvane's call on lists not its call's", dict(listed=result(BASE * (1 + 1e-15))), False,
-     "ATR, orvane's timed calls"),
-    ("TA-Lib's other output raising when read again", dict(check_call=raises), False, "ATR"),
-]
-
-
-@pytest.mark.parametrize("changed, ok, failed", [c[1:] for c in CASES], ids=[c[0] for c in CASES])
-def test_the_last_timed_calls_are_checked_as_the_untimed_ones(changed, ok, failed, capsys):
-    sides = dict(call=result(BASE), with_outputs=[BASE.copy()], peer=BASE.copy(), listed=result(BASE))
-    sides.update({k: v for k, v in changed.items() if k != "check_call"})
-    ind = indicator(changed["check_call"]) if "check_call" in changed else indicator()
-    assert chart.check_timed(ind, **sides) is ok
-    lines = capsys.readouterr().out.splitlines()
-    assert lines and all(line.startswith(chart.TIMED) for line in lines), lines
-    # the true range reads the untimed call's output alone: not made again
-    assert not any("true range" in line for line in lines), lines
-    failed_labels = [line.split(": ")[2] for line in lines if "peer check failed:" in line]
-    assert failed_labels == ([] if ok else [failed]), lines
+@pytest.mark.parametrize("peer_is_check, timed_form", [(False, "its first output"), (True, "every output")],
+                         ids=["one output, another read by the check", "the check's own call"])
+def test_the_peers_timed_result_is_held_to_the_outputs_its_check_read(peer_is_check, timed_form):
+    """TA-Lib's timed call is held bit for bit to the checked outputs, in the form it returns them: its one output
+    where the check reads others beside it (ATR and the true range), the whole tuple where the check's call is the
+    timed one (MACD's three lines)."""
+    outputs = (BASE.copy(), 2 * BASE)
+    ind = indicator(lambda: outputs)
+    ind.call, ind.arrays = (lambda: result(BASE)), ()
+    if peer_is_check:
+        ind.peer = ind.check_call
+    ours, peer = chart.check(ind)
+    assert ours.values is not None
+    assert peer is (outputs if peer_is_check else outputs[0]), timed_form
 
 
 def test_a_timed_call_of_several_outputs_is_checked_whole():

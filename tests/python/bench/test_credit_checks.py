@@ -149,49 +149,14 @@ def test_cds_checks_each_fail_where_the_peer_raises():
     assert all(not c and "raised ValueError: no convergence" in c.line for c in checks)
 
 
-def timed_cds_checks(before, after, o_moved_npv=O_AFTER["npv"]):
-    """The command's checks of the last timed calls: financepy's timed fresh and move calls built the curves whose
-    figures, read after the clock, are `before` and `after`; orvane's timed fresh call built a curve with O_BEFORE's
-    figures, and its timed move returned `o_moved_npv`."""
-    results = {"fresh": (dict(O_BEFORE), before), "move": (o_moved_npv, after)}
-    checks = cds.check_last_timed(results, O_AFTER)
-    return {key: check for (_, key), check in zip(cds.CHECKS, checks)}
-
-
-@pytest.mark.parametrize("wrong_round, ok", [(None, True), (1, False)],
-                         ids=["every round right", "financepy's move wrong in its first round"])
-def test_cds_every_timed_move_is_checked(monkeypatch, capsys, wrong_round, ok):
+@pytest.mark.parametrize("npv, ok", [(O_AFTER["npv"], True), (O_AFTER["npv"] * (1 + 0.5e-12), True),
+                                      (O_AFTER["npv"] * (1 + 2e-12), False), (O_BEFORE["npv"], False)],
+                         ids=["its untimed NPV", "within rounding", "twice the rounding off",
+                              "the NPV before the move"])
+def test_cds_each_timed_move_of_orvanes_is_held_within_the_re_solves_rounding(monkeypatch, npv, ok):
     monkeypatch.setattr(kit, "_FAILED_PAIRS", [])
-    before, after = peer_figures()
-    wrong = dict(after, survival=[s - 2 * 4.9399e-5 for s in after["survival"]])
-    # each round a primer, then the timed call: the second call is the first round's timed one
-    calls = iter([after, wrong if wrong_round else after] + [after] * 4)
-    kit.alternating_primed(lambda: O_AFTER["npv"], lambda: next(calls), 3, warmup=0)
-    check = cds.every_timed_check(O_BEFORE, O_AFTER, before, after)
-    assert check("move", tuple(kit.last_results())) is ok
-    failed = [line for line in capsys.readouterr().out.splitlines() if "failed" in line]
-    assert bool(failed) is not ok
-    assert kit.failed_pairs() == ([] if ok else ["survival to the 6 quotes' maturities, before and after the move",
-                                                 "move, timed rounds"])
-
-
-def survival_after_low(before, after):
-    after["survival"] = [s - 2 * 4.9399e-5 for s in after["survival"]]
-
-
-TIMED_CDS = [("a right peer", None, O_AFTER["npv"], []),
-             ("financepy's timed move's curve twice the largest survival gap low", survival_after_low, O_AFTER["npv"],
-              ["survival"]),
-             # orvane's timed move returning the value before the move: its own NPV is checked too
-             ("orvane's timed move's NPV not moved", None, O_BEFORE["npv"], ["npv"])]
-
-
-@pytest.mark.parametrize("change, o_moved_npv, failing", [row[1:] for row in TIMED_CDS],
-                         ids=[row[0] for row in TIMED_CDS])
-def test_cds_timed_checks_hold_the_timed_calls_results(change, o_moved_npv, failing, capsys):
-    checks = timed_cds_checks(*peer_figures(change=change), o_moved_npv=o_moved_npv)
-    assert [key for key, check in checks.items() if not check] == failing
-    assert capsys.readouterr().out.count("the last timed calls' results: peer check") == len(cds.CHECKS)
+    check = cds.move_check("move, timed rounds", O_AFTER)(npv)
+    assert bool(check) is ok, check.line
 
 
 # ---- the bond comparison's checks --------------------------------------------------------------------------------

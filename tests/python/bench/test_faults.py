@@ -94,27 +94,32 @@ def test_a_fault_after_the_first_call_leaves_that_call_right(monkeypatch):
     np.testing.assert_array_equal(talib.SMA(close, 3), late)
 
 
-def test_a_fault_finds_the_timed_round_it_runs_in():
-    """benchkit's timers run each timed call inside their clock, in a numbered round; an untimed call (a warm-up,
-    the call before a timed batch) is in none."""
+def test_a_fault_finds_the_timed_round_and_call_it_runs_in():
+    """benchkit's timer runs each timed call inside its clock, in a numbered round and a place in its batch; an
+    untimed call (a warm-up, the call before a timed batch) is in none."""
     rounds = []
 
     def call():
-        rounds.append(faults.timed_round())
+        rounds.append((faults.timed_round(), faults.timed_call()))
         return 0.0
-    assert faults.timed_round() is None
-    kit.best(call, 3, inner=2)
-    assert rounds == [1, 1, 2, 2, 3, 3]
+
+    def timed(fns, repeat, inner=1, **kwargs):
+        kit.time_sides(fns, repeat, held=[kit.Same(0.0)] * len(fns), label="x", names=["a", "b"][:len(fns)],
+                       peers=(), inner=inner, **kwargs)
+    assert faults.timed_round() is None and faults.timed_call() is None
+    for inner in (2, 1):  # a batch of floats under one clock reading, then one a call
+        rounds.clear()
+        timed([call], 3, inner=2)
+        assert rounds == [(1, 0), (1, 1), (2, 0), (2, 1), (3, 0), (3, 1)]
     rounds.clear()
-    kit.alternating_primed(call, call, 2, warmup=1)
-    assert rounds == [None, None, None, 1, None, 1, None, 2, None, 2]  # the warm-ups, then each primer and call
-    timed = []
-    kit.alternating_primed(lambda: timed.append(faults.while_timed()) or 0.0, lambda: 0.0, 1, warmup=1)
-    assert timed == [False, False, True]  # a primer runs inside the timer's loop but outside its clock
-    rounds.clear()
+    timed([call, call], 2, warmup=1, primed=True)
+    assert [r for r, _ in rounds] == [None, None, None, 1, None, 1, None, 2, None, 2]  # warm-ups, primers, calls
+    checked = []
+    timed([lambda: checked.append(faults.while_timed()) or 0.0, lambda: 0.0], 1, warmup=1, primed=True)
+    assert checked == [False, False, True]  # a primer runs inside the timer's loop but outside its clock
     first, before_the_last, other = faults.in_round(1), faults.before_round(3), faults.every_other_timed_call()
     seen = []
-    kit.side_by_side([lambda: seen.append((first(), before_the_last(), other())) or 0.0], 3, warmup=1)
+    timed([lambda: seen.append((first(), before_the_last(), other())) or 0.0], 3, warmup=1)
     assert seen == [(False, False, False), (True, True, True), (False, True, False), (False, False, True)]
 
 

@@ -262,7 +262,7 @@ def test_the_lognormal_sentence_sets_the_harness_move_beside_the_processors(tmp_
             "machine B (3 runs of each, medians, at a load average of 2 to 3.5), one asset 0.950 and 0.850, ten 1.15 "
             "and 1.10.") in words
     assert ("moved them by +7% and +6%, +12% and +5% (one asset and ten, machine by machine); the processor, the "
-            "present harness there against this page's typical values (1.00 and 1.25), by +40% and +44%, -15% and "
+            "later harness there against this page's typical values (1.00 and 1.25), by +40% and +44%, -15% and "
             "-12%: the processor moved them most and in either direction.") in words
     with pytest.raises(ValueError, match="1 runs with today's harness, 0 with the old one"):
         figures.lognormal_words(stated, [("machine A", a, "new*.txt", "none*.txt")])
@@ -507,7 +507,8 @@ def test_spread_shares_reads_each_figure_once(tmp_path, monkeypatch):
 def test_the_bench_readme_gives_the_windows_sentences():
     _, stated, saved, windows = shipped()
     readme = " ".join((ROOT / "bench" / "README.md").read_text(encoding="utf-8").split())
-    for sentence in (figures.held_out_words(stated, windows), figures.moves_words(saved, windows)):
+    for sentence in (figures.held_out_words(stated, windows), figures.moves_words(saved, windows),
+                     figures.harness_counts_words(figures.harness_cost_runs())):
         assert " ".join(sentence.split()) in readme
 
 
@@ -545,8 +546,72 @@ def test_the_harness_moves_are_each_pairs_ratio_in_the_harness_over_its_ratio_al
     moves, excess = figures.harness_moves(saved)
     assert [round(m[0], 6) for m in moves] == [round(1 / 1.1 - 1, 6), 0.0, 0.1, -0.8]
     assert [round(e[0], 6) for e in excess] == [0.1, 0.0, 0.0, 0.0, 0.0, 0.1, 4.0, 0.0]
-    monkeypatch.setattr(figures, "PAGE_FIGURES", {"s": [("c", "a")]})  # command "other" gives no figure
-    words = figures.harness_words(saved)
-    assert "(at a load average of 2 to 3), 4 of the 6 sides' timings" in words
-    assert "farthest: c (a), orvane +10.0%; c (s), SciPy +10.0%; c (a), NumPy +0.0%." in words
-    assert words.endswith("where a user's loop drops it: not timed alone.")
+
+
+def cost_run(load, moves):
+    """A harness_cost.py run of command "c": one pair a label, orvane's time 1 in both, NumPy's 1 alone and
+    1 + move in the harness (the figure's move), and the single-call pair's sides each 10% slower in the harness."""
+    records = [{"label": label, "sides": ["orvane", "NumPy"], "harness": [1.0, 1.0 + m], "alone": [1.0, 1.0]}
+               for label, m in moves.items()]
+    records.append({"label": "one uniform a call", "sides": ["orvane", "NumPy"], "harness": [1.1, 2.2],
+                    "alone": [1.0, 2.0]})
+    return {"load": load, "records": {"c": records}}
+
+
+def test_the_page_names_the_figures_the_harness_moved_past_5_percent_the_same_way_in_every_run(monkeypatch):
+    monkeypatch.setattr(figures, "PAGE_FIGURES", {"s": [("c", l) for l in "abcde"]})
+    monkeypatch.setattr(figures, "HARNESS_SINGLE", ("c", "one uniform a call"))
+    runs = [cost_run([0.5, 1.0], {"a": 0.08, "b": 0.06, "c": -0.07, "d": 0.02, "e": 0.20}),
+            cost_run([1.0, 2.0], {"a": 0.09, "b": 0.04, "c": -0.06, "d": 0.30, "e": -0.20})]
+    words = figures.harness_words(runs)
+    # a and c past 5% in both runs, the same way; b within 5% once, d within once, e the other way; the single
+    # call's pair moves by nil (both its sides 10% slower)
+    assert words.endswith("(at a load average of 0.5 to 1 and 1 to 2), the figures of the page's commands that moved "
+                          "by more than 5% from the calls alone to the harness in every run, the same way (each run's "
+                          "move of the time of the side named over orvane's, above 0 in orvane's favour): c (a, "
+                          "NumPy), +8% and +9%; c (c, NumPy), -7% and -6%."), words
+    assert "(one uniform a call, each side in the harness against alone: NumPy +10% and +10%, orvane +10% and +10%)" \
+        in words
+    counts = figures.harness_counts_words(runs)
+    assert counts == ("Of the figures of the page's commands, the ones that moved from the calls alone to the harness "
+                      "by 3% or less and by 5% or less: run 1 (at a load average of 0.5 to 1) 2 and 2 of 6; run 2 "
+                      "(at a load average of 1 to 2) 1 and 2 of 6."), counts
+
+
+SOBOL_ROWS = """    d        n   ours Mcoord/s  scipy Mcoord/s scipy/orvane  ours setup ms scipy setup ms
+    1  1048576           216.0            90.0         {one:.2f}          0.001          0.140
+ 1000     1048           654.3           253.4         {thousand:.2f}          0.487          0.849
+"""
+
+
+def test_the_harness_change_names_the_page_figures_whose_runs_lie_apart_past_5_percent(tmp_path, monkeypatch):
+    monkeypatch.setattr(figures, "PAGE_FIGURES", {"s": [("bond_vs_peers", l) for l in "abcd"]
+                                                 + [("sobol_vs_scipy", "dimension 1")]})
+    # a: apart, -10%; b: apart but 4%; c: -20% but the runs overlap; d: +8%, apart; the Sobol row: its own sentence
+    runs = {"old": [{"a": 2.0, "b": 1.0, "c": 1.0, "d": 1.0, "dimension 1": 2.0},
+                    {"a": 2.1, "b": 1.01, "c": 0.7, "d": 1.01, "dimension 1": 2.0}],
+            "new": [{"a": 1.8, "b": 1.04, "c": 0.8, "d": 1.08, "dimension 1": 3.0},
+                    {"a": 1.85, "b": 1.05, "c": 0.75, "d": 1.1, "dimension 1": 3.0}]}
+    for side, passes in runs.items():
+        for k, figures_of in enumerate(passes, 1):
+            folder = tmp_path / f"{side}-p{k}"
+            folder.mkdir()
+            command = {key: v for key, v in figures_of.items() if key != "dimension 1"}
+            (folder / "bond_vs_peers.1.jsonl").write_text(
+                "".join(json.dumps({"label": key, "ratio": v}) + "\n" for key, v in command.items()))
+            (folder / "sobol_vs_scipy.2.jsonl").write_text(json.dumps({"label": "dimension 1", "ratio": 2.0}) + "\n")
+            (folder / "runs.jsonl").write_text(json.dumps({"load_before": 1.0 + k, "load_after": 2.5}) + "\n")
+    moved = figures.harness_change_moves(tmp_path)
+    assert [(round(m, 4), key[1]) for m, key, _, _ in moved] == [(round(1.825 / 2.05 - 1, 4), "a"),
+                                                                 (round(1.09 / 1.005 - 1, 4), "d")]
+    (tmp_path / "sobol").mkdir()
+    for side, (one, thousand) in (("old", (2.0, 2.5)), ("new", (2.1, 4.0))):
+        for state in ("kept", "default"):
+            (tmp_path / "sobol" / f"{side}-{state}.1.txt").write_text(SOBOL_ROWS.format(one=one, thousand=thousand))
+    words = figures.harness_change_words(tmp_path)
+    assert ("(the same module, up to 2 runs of each command with each harness, alternating, at a load average of 2 "
+            "to 3), the page's figures whose runs lie apart and moved by more than 5%, the old harness's median "
+            "first: a 10-year bond (a), 2.05 and 1.83 (-11.0%); a 10-year bond (d), 1.00 and 1.09 (+8.5%).") in words, words
+    assert words.endswith("with memory kept, 2.00 to 2.00, 2.50 to 2.50 with the old and 2.10 to 2.10, 4.00 to 4.00 "
+                          "with the present one; in glibc's default state, 2.00 to 2.00, 2.50 to 2.50 with the old "
+                          "and 2.10 to 2.10, 4.00 to 4.00 with the present one."), words

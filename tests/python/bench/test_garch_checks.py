@@ -138,38 +138,6 @@ def test_the_command_fails_a_nan_volatility_before_comparing(capsys):
     assert "peer check failed: 2,500 returns: arch returned nan" in out and "first variance" not in out
 
 
-# ---- the last timed call's results: the same checks, and arch's work ----
-
-def with_evaluations(result, count):
-    return result._replace(nfev=count)
-
-
-@pytest.mark.parametrize("timed, ok", [(49, True), (45, False), (53, False)], ids=["as many", "fewer", "more"])
-def test_a_timed_arch_fit_must_make_as_many_evaluations_as_its_untimed_one(timed, ok, capsys):
-    untimed = with_evaluations(arch_result(), 49)
-    assert garch.check_pair("2,500 returns", FIT, lambda: with_evaluations(arch_result(), timed), R,
-                            garch.TIMED, untimed) is ok
-    out = capsys.readouterr().out
-    lines = out.splitlines()
-    assert all(line.startswith(garch.TIMED) for line in lines), out
-    evaluations = [line for line in lines if ": 2,500 returns: evaluations: " in line]
-    assert len(evaluations) == 1 and evaluations[0].startswith(
-        garch.TIMED + ("peer checked:" if ok else "peer check failed:")), out
-
-
-def test_a_timed_arch_fit_off_its_gap_fails_under_the_untimed_label(capsys):
-    untimed = with_evaluations(arch_result(), 49)
-    assert not garch.check_pair("2,500 returns", FIT, lambda: with_evaluations(arch_result("alpha", 2.0), 49), R,
-                                garch.TIMED, untimed)
-    assert f"{garch.TIMED}peer check failed: 2,500 returns: alpha:" in capsys.readouterr().out
-
-
-def test_a_fit_without_its_evaluation_count_fails_the_count():
-    check = garch.check_evaluations("2,500 returns: evaluations", arch_result(nfev=None),
-                                    with_evaluations(arch_result(), 49))
-    assert not check and "no ratio" in check.line
-
-
 # ---- the zero-heavy table's fits ----
 
 ZERO = R.copy()
@@ -191,16 +159,11 @@ FIT_CASES = [
     ("a refusal of a series it fits", dict(result=REFUSAL), False),
     ("a fit of a series it refuses", dict(result=zero_fit(ZERO), refused=True), False),
     ("a refusal of a series it refuses", dict(result=REFUSAL, refused=True), True),
-    ("timed: the untimed fit", dict(result=zero_fit(ZERO), first=zero_fit(ZERO)), True),
-    ("timed: another point at its own likelihood", dict(result=zero_fit(ZERO, beta=0.84), first=zero_fit(ZERO)),
-     False),
-    ("timed: the same refusal", dict(result=REFUSAL, refused=True, first=garch.Refusal(REFUSAL.message)), True),
-    ("timed: another refusal", dict(result=garch.Refusal("other"), refused=True, first=REFUSAL), False),
 ]
 
 
 @pytest.mark.parametrize("kwargs, ok", [c[1:] for c in FIT_CASES], ids=[c[0] for c in FIT_CASES])
-def test_a_zero_heavy_fit_is_checked_at_its_point_and_against_its_untimed_fit(kwargs, ok):
+def test_a_zero_heavy_fit_is_checked_at_its_point(kwargs, ok):
     kwargs = {"refused": False, **kwargs}
     check = garch.check_fit("zero-heavy 2,500, middle zero", ZERO, **kwargs)
     assert check.ok is ok, check.line

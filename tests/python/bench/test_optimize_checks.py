@@ -376,20 +376,34 @@ def test_every_timed_run_of_a_global_search_is_checked(ours, theirs, passes, why
     assert why in check.line, check.line
 
 
+def test_a_global_search_raising_on_a_seed_gives_the_line_of_a_peer_failed_while_timed(monkeypatch):
+    monkeypatch.setattr(kit, "_FAILED_PAIRS", [])
+    command = global_command()
+    theirs = [[de_run(k), command.PeerRaised(RuntimeError("no convergence")) if k == 1 else de_run(k)]
+              for k in range(3)]
+    check, _ = command.check_pair("Rastrigin 5 fixed budget", ours_right(), theirs, True, rastrigin)
+    assert not check and check.kind == "timed"
+    assert check.line == ("peer failed while timed: Rastrigin 5 fixed budget: SciPy (seed 1) raised RuntimeError: no "
+                          "convergence; no ratio")
+    assert kit.failed_pairs() == ["Rastrigin 5 fixed budget"]
+
+
 def one_ulp_up(x):
     return np.nextafter(x, math.inf)
 
 
 # (side, seed 1's calls: which call, and which of its runs, differs and how; the words naming it)
 DIFFERING_RUNS = [
-    ("SciPy", None, "SciPy's run of round 1 on seed 1 differs from its last run of that seed"),
+    # every run a timed one: the failure names the run that differs from the seed's first, and that first one
+    ("SciPy", None, "SciPy's run of round 2 and its run of round 1 on seed 1 differ"),
     # a whole call of orvane's lighter in one round
     ("orvane", (0, [(j, lambda r: (r[0], r[1], one_ulp_up(r[2]), *r[3:])) for j in range(REPEATS)]),
-     "orvane's run 1 of round 1 on seed 1 differs"),
+     "orvane's run 1 of round 2 and its run 1 of round 1 on seed 1 differ"),
     # the first repeat alone, its last run (the one a caller used to see) right
-    ("orvane", (0, [(0, lambda r: (r[0], r[1], one_ulp_up(r[2]), *r[3:]))]), "orvane's run 1 of round 1 on seed 1"),
+    ("orvane", (0, [(0, lambda r: (r[0], r[1], one_ulp_up(r[2]), *r[3:]))]),
+     "orvane's run 2 of round 1 and its run 1 of round 1 on seed 1 differ"),
     ("orvane", (1, [(1, lambda r: (*r[:4], np.where(np.arange(5) == 3, one_ulp_up(r[4]), r[4])))]),
-     "orvane's run 2 of round 2 on seed 1 differs from its last run of that seed: "),
+     "orvane's run 2 of round 2 and its run 1 of round 1 on seed 1 differ: "),
     ("orvane", (1, [(0, lambda r: (r[0] + 1, *r[1:]))]), "101 against 100 at ['iterations']"),
     ("orvane", (0, [(2, lambda r: (*r[:3], "maximum number of iterations reached", r[4]))]), "['termination']"),
 ]

@@ -237,53 +237,36 @@ def failures(monkeypatch):
     return kit
 
 
-def test_timed_peer_passes_results_and_turns_a_peers_error_into_a_failed_pair(failures):
-    assert kit.timed_peer(lambda x: x + 1, "npv")(1) == 2
-    with pytest.raises(kit.PeerFailed, match=r"^peer failed while timed: npv: financepy raised ValueError: "
-                                             r"no convergence; no ratio$") as caught:
-        kit.timed_peer(raises, "npv")()
-    assert isinstance(caught.value.__cause__, ValueError)
-    assert kit.failed_pairs() == ["npv"]
-
-
-def test_timed_peer_lets_an_interrupt_through(failures):
-    def interrupted():
-        raise KeyboardInterrupt
-    with pytest.raises(KeyboardInterrupt):
-        kit.timed_peer(interrupted, "npv")()
-    assert kit.failed_pairs() == []
-
-
-def test_timed_failure_wraps_the_peers_alone(failures):
-    calls = []
-
-    def timer(fns, repeat):
-        return [f() for f in fns for _ in range(repeat)]
-    result, line = kit.timed_failure([lambda: calls.append("o") or 1, lambda: 2], {1}, "cap", "financepy", timer, 2)
-    assert (result, line) == ([1, 1, 2, 2], None) and calls == ["o", "o"]
-    result, line = kit.timed_failure([lambda: 1, raises], {1}, "cap", "financepy", timer, 2)
-    assert result is None
-    assert line == "peer failed while timed: cap: financepy raised ValueError: no convergence; no ratio"
-    with pytest.raises(ValueError):  # orvane's own error is no peer's failure
-        kit.timed_failure([raises, lambda: 2], {1}, "cap", "financepy", timer, 2)
-    assert kit.failed_pairs() == ["cap"]
-
-
-def test_alternating_primed_or_failure_times_both_sides_or_says_why_not(failures):
+def test_a_peer_raising_while_timed_ends_its_timing_with_its_line_and_the_run_goes_on(failures):
     counts = {"o": 0, "p": 0}
 
     def side(name):
         def call():
             counts[name] += 1
+            return 1.0
         return call
-    mine, theirs, line = kit.alternating_primed_or_failure(side("o"), side("p"), 3, "bermudan 500")
-    assert line is None and mine > 0.0 and theirs > 0.0
+    timing = kit.time_sides([side("o"), side("p")], 3, held=[kit.Same(1.0), kit.Same(1.0)], label="bermudan 500",
+                            names=["orvane", "financepy"], peers={1}, warmup=1, primed=True)
+    assert timing.ok and min(timing.times) > 0.0
     # one warm-up call, then a primer before each timed call of each of the 3 rounds
     assert counts == {"o": 7, "p": 7}
-    assert kit.alternating_primed_or_failure(side("o"), raises, 3, "bermudan 500") == (
-        None, None, "peer failed while timed: bermudan 500: financepy raised ValueError: no convergence; no ratio")
-    with pytest.raises(ValueError):
-        kit.alternating_primed_or_failure(raises, side("p"), 3, "bermudan 500")
+    timing = kit.time_sides([side("o"), raises], 3, held=[kit.Same(1.0), kit.Same(1.0)], label="bermudan 500",
+                            names=["orvane", "financepy"], peers={1})
+    assert timing.raised and timing.times is None and not timing.ok
+    assert timing.check.line == ("peer failed while timed: bermudan 500: financepy raised ValueError: no "
+                                 "convergence; no ratio")
+    with pytest.raises(ValueError):  # orvane's own error is no peer's failure
+        kit.time_sides([raises, side("p")], 3, held=[kit.Same(1.0), kit.Same(1.0)], label="bermudan 500",
+                       names=["orvane", "financepy"], peers={1})
+    assert kit.failed_pairs() == ["bermudan 500"]
+
+
+def test_a_peer_interrupted_while_timed_is_no_failed_pair(failures):
+    def interrupted():
+        raise KeyboardInterrupt
+    with pytest.raises(KeyboardInterrupt):
+        kit.time_sides([interrupted], 1, held=[kit.Same(1.0)], label="npv", names=["financepy"], peers={0})
+    assert kit.failed_pairs() == []
 
 
 def test_a_failed_pair_makes_the_exit_status_1_and_a_pair_not_compared_does_not(failures, capsys):

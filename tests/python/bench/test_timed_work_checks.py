@@ -1,6 +1,6 @@
 """The checks of a Monte Carlo peer's work (the spread of its estimates over seeds against its stated paths, its
-reported standard error against orvane's) and of the timed calls' results in the SABR, equity and GJR-GARCH
-comparisons, fed made-up peers; and the fault helper that makes a peer right on its first calls alone."""
+reported standard error against orvane's), and the checked results the equity and GJR-GARCH comparisons hold their
+timed calls to, fed made-up peers; and the fault helper that makes a peer right on its first calls alone."""
 import math
 import sys
 
@@ -86,20 +86,6 @@ def test_equity_reported_error_against_the_stated_paths():
     assert not equity.check_reported_error("mc", (9.2, math.nan))
 
 
-@pytest.mark.parametrize("name, value, mine, theirs, seen, passes", [
-    ("mc", (9.19, 0.0437), (9.19, 0.0437), 9.25, {42: 9.25}, True),
-    ("mc", (9.19, 0.0437), (9.19, 0.0437), 9.30, {42: 9.25}, False),  # the peer's timed call not its checked run
-    ("mc", (9.19, 0.0437), (9.21, 0.0437), 9.25, {42: 9.25}, False),  # orvane's timed call not its untimed one
-    ("mc", (9.19, 0.0437), (9.19, 0.0437), math.nan, {42: 9.25}, False),
-    ("mc", (9.19, 0.0437), (9.19, 0.0437), None, {42: 9.25}, False),
-    ("fd 100x100", 6.655077256, 6.655077256, 6.645378269, None, True),
-    ("fd 100x100", 6.655077256, 6.655077256, 6.645378269 * (1 - 2 * 1.4574e-3), None, False),
-])
-def test_equity_checks_the_timed_results(name, value, mine, theirs, seen, passes):
-    check = equity.check_timed(name, name, "financepy", value, mine, theirs, seen)
-    assert bool(check) is passes, check.line
-
-
 def test_equity_remembers_the_checked_runs_and_times_the_peers_own_call():
     calls = []
 
@@ -122,17 +108,15 @@ def test_gjr_reported_errors_against_orvanes(errors, ours, passes):
     assert bool(check) is passes, check.line
 
 
-@pytest.mark.parametrize("name, mine, theirs, passes", [
-    ("gjr mc", (5.869, 0.0572), (5.853, 0.0568), True),
-    ("gjr mc", (5.869, 0.0572), (5.903, 0.0568), False),  # the timed estimate not the checked one at its seed
-    ("gjr mc", (5.869, 0.0572), (5.853,), False),  # its error missing
-    ("gjr mc", (5.870, 0.0572), (5.853, 0.0568), False),
-    ("var repl", 0.04042416761, 0.0404205523, True),
-    ("var repl", 0.04042416761, 0.0404205523 * (1 - 8.94e-5), False),
-])
-def test_gjr_checks_the_timed_results(name, mine, theirs, passes):
-    check = gjr.check_timed(name, "numpy", (5.869, 0.0572), mine, theirs, {42: (5.853, 0.0568)})
+@pytest.mark.parametrize("name, peer, passes", [
+    ("var repl", lambda: 0.0404205523, True),
+    ("var repl", lambda: 0.0404205523 * (1 - 8.94e-5), False),  # twice the gap lower
+    ("var repl", lambda: 1 / 0, False),
+], ids=["the gap", "twice the gap", "raises"])
+def test_gjr_the_replicated_variance_is_checked_and_its_checked_value_held(name, peer, passes):
+    check, reference = gjr.checked_peer(name, "financepy", peer, None, None, 0.04042416761)
     assert bool(check) is passes, check.line
+    assert reference == (None if "raised" in check.line else peer())
 
 
 def test_right_once_is_right_on_the_first_calls_of_each_key(monkeypatch):
