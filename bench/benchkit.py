@@ -350,7 +350,7 @@ class Same:
         """Held to the digest (digest()) of the untimed, checked result alone, so that the command can let the
         result go before the timing (a large array a user's loop would not hold): a timed result that differs is
         named by its round and call, without the values that differ."""
-        held = cls.__new__(cls)
+        held = cls(reference)
         held.references, held.digests = (), (digest(reference),)
         return held
 

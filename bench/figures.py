@@ -464,6 +464,11 @@ def describe(ratios):
             "no_ratio": len(ratios) - len(numbers)}
 
 
+def page_commands():
+    """The commands whose figures docs/benchmarks.md gives."""
+    return {command for command, _ in page_keys()}
+
+
 def page_keys():
     """The (command, label) keys of every figure docs/benchmarks.md gives (PAGE_FIGURES)."""
     return {key for keys in PAGE_FIGURES.values() for key in keys}
@@ -717,7 +722,7 @@ def harness_words(runs):
     """The page's paragraph on what the harness adds, from bench/harness_cost.py's runs (`runs`, saved): its causes,
     and the figures of the page's commands that moved from the calls alone to the harness by more than HARNESS_MOVED in every run,
     the same way, with each run's move. Each run's counts are bench/README.md's, not the page's."""
-    page = {c for c, _ in page_keys()}
+    page = page_commands()
     moves = [{(c, l, s): m for m, c, l, s in harness_moves(r)[0] if c in page} for r in runs]
     single = [{side: e for e, c, l, side in harness_moves(r)[1] if (c, l) == HARNESS_SINGLE} for r in runs]
     common = [k for k in moves[0] if all(k in m for m in moves[1:])]
@@ -744,7 +749,7 @@ def harness_words(runs):
 def harness_counts_words(runs):
     """bench/README.md's sentence on each harness_cost.py run's counts: how many figures of the page's commands moved
     from the calls alone to the harness by 3% or less, and by 5% or less."""
-    page = {c for c, _ in page_keys()}
+    page = page_commands()
     said = []
     for k, run in enumerate(runs, 1):
         moves = [m for m, c, l, _ in harness_moves(run)[0] if c in page]
@@ -802,12 +807,8 @@ def sobol_change_words(folder):
     """The Sobol points with either harness in both allocator states (old-STATE.K.txt, new-STATE.K.txt)."""
     said = []
     for state, words in (("kept", "with memory kept"), ("default", "in glibc's default state")):
-        spans = []
-        for side in ("old", "new"):
-            runs = [sobol_ratios(p.read_text(encoding="utf-8")) for p in _outputs(folder, f"{side}-{state}.*.txt")]
-            spans.append(", ".join(f"{format_ratio(min(r[d] for r in runs))} to {format_ratio(max(r[d] for r in runs))}"
-                                   for d in sorted(runs[0])))
-        said.append(f"{words}, {spans[0]} with the old and {spans[1]} with the present one")
+        old, new = (", ".join(sobol_spans(folder, f"{side}-{state}.*.txt")[1]) for side in ("old", "new"))
+        said.append(f"{words}, {old} with the old and {new} with the present one")
     return (f"The Sobol points (dimension 1, 10, 100 and 1000, {_load_words(folder)}): {'; '.join(said)}.")
 
 
@@ -1233,15 +1234,21 @@ def sobol_ratios(text):
     return {int(d): float(r) for d, r in _SOBOL_ROW.findall(text)}
 
 
+def sobol_spans(folder, pattern):
+    """The number of sobol_vs_scipy.py outputs of `folder` matching `pattern`, and each dimension's lowest and
+    highest ratio over them ("2.36 to 2.42"), the dimensions in order."""
+    runs = [sobol_ratios(p.read_text(encoding="utf-8")) for p in _outputs(folder, pattern)]
+    return len(runs), [f"{format_ratio(min(r[d] for r in runs))} to {format_ratio(max(r[d] for r in runs))}"
+                       for d in sorted(runs[0])]
+
+
 def sobol_state_words(folder=SOBOL_RUNS):
     """The page's sentence on the Sobol figures in both allocator states on this Xeon: each dimension's lowest and
     highest run in each state."""
     said = []
     for state, words in (("kept", "with memory kept"), ("default", "in glibc's default state")):
-        runs = [sobol_ratios(p.read_text(encoding="utf-8")) for p in _outputs(folder, f"{state}.*.txt")]
-        spans = [f"{format_ratio(min(r[d] for r in runs))} to {format_ratio(max(r[d] for r in runs))}"
-                 for d in sorted(runs[0])]
-        said.append((len(runs), ", ".join(spans[:-1]) + f" and {spans[-1]} {words}"))
+        count, spans = sobol_spans(folder, f"{state}.*.txt")
+        said.append((count, ", ".join(spans[:-1]) + f" and {spans[-1]} {words}"))
     counts = {n for n, _ in said}
     return (f"On {THIS_XEON_NAME} ({_span([min(counts), max(counts)])} runs of each state, alternating, "
             f"{_load_words(folder)}), dimension 1, 10, 100 and 1000 read {said[0][1]}, and {said[1][1]}.")
