@@ -17,7 +17,6 @@ import argparse
 import atexit
 import contextlib
 import io
-import itertools
 import math
 import os
 import platform
@@ -425,6 +424,7 @@ class _Side:
         # a batch whose results, like its references, are immutable values may be kept past its clock (time_sides)
         self.keeps_batch = bool(self.references) and read is None and all(map(immutable, self.references))
         self.seen, self.calls, self.failure, self.failed_at = {}, 0, None, None
+        self.words = None
         self.best, self.rounds = math.inf, []
         # ORVANE_BENCH_ALONE: the side's best time per call in the harness and alone
         self.best_harness, self.best_alone = math.inf, math.inf
@@ -502,10 +502,24 @@ class _Side:
                                  for k, f in enumerate(found)))
         return words, "bit for bit its untimed, checked call", f"differs in round {round_}, call {call}"
 
+    def outcome(self):
+        """What the command's process reads of the side's timed calls, from the side's own process: its first
+        failure and when it came, its count of calls and what was checked, and its times alone (ORVANE_BENCH_ALONE)."""
+        return {"failure": self.failure, "failed_at": self.failed_at, "calls": self.calls, "said": self.said(),
+                "best_harness": self.best_harness, "best_alone": self.best_alone}
+
+    def take(self, outcome):
+        """The side's outcome() read back in the command's process."""
+        self.failure, self.failed_at, self.calls, self.words = (outcome["failure"], outcome["failed_at"],
+                                                                 outcome["calls"], outcome["said"])
+        self.best_harness, self.best_alone = outcome["best_harness"], outcome["best_alone"]
+
     def failed_check(self):
         """The failure as a PeerCheck under the side's label ("peer check failed: LABEL: NAME's call timed in round
-        R, call C ...; no ratio")."""
+        R, call C ...; no ratio"), counted once in the command's process (a check's own PeerCheck, made and counted in
+        the side's process, is counted here)."""
         if isinstance(self.failure, PeerCheck):
+            _FAILED_PAIRS.append(self.failure.label)
             return self.failure
         why, tolerance, distance = self.failure
         return failed_check(self.label, f"peer check failed: {self.label}: {self.name}'s {why}; no ratio",
@@ -513,6 +527,8 @@ class _Side:
 
     def said(self):
         """What was checked of the side's timed calls, in words, for the line of a timing that passed."""
+        if self.words is not None:  # said in the side's own process
+            return self.words
         if isinstance(self.held, Same):
             held = len(self.references) + len(self.held.digests)
             alike = "its untimed, checked call" if held == 1 else f"one of its {held} untimed, checked calls"
@@ -523,35 +539,40 @@ class _Side:
         return f"{self.name}'s {self.calls} timed calls each checked as it returned"
 
 
-def _timed(side, n, round_, clock, order):
-    """One batch of `n` timed calls of a side in round `round_` (1-based): its seconds. Each call is timed by itself
-    and its result checked (side.hold) before the next call; a batch of a side held to immutable values
-    (side.keeps_batch) is timed under one clock reading, its results kept in a list made before the clock and
-    checked after it, as no later call can rewrite an immutable value (a result of any other kind fails)."""
+def _timed(side, n, round_, clock, place):
+    """One batch of `n` timed calls of a side in round `round_` (1-based), `place` its place in the round: its
+    seconds. Each call is timed by itself and its result checked (side.hold) before the next call; a batch of a side
+    held to immutable values (side.keeps_batch) is timed under one clock reading, its results kept in a list made
+    before the clock and checked after it, as no later call can rewrite an immutable value (a result of any other
+    kind fails). A call that raises ends the batch with _Raised, naming its round and call."""
     f = side.fn
-    if ALONE_FILE and round_ % 2:  # the calls alone before the batch in odd rounds, after it in even ones
-        _time_alone(side, n, clock)
-    if n > 1 and side.keeps_batch:
-        kept = [None] * n
-        t0 = clock()
-        for j in range(n):
-            kept[j] = f()
-        seconds = clock() - t0
-        for j in range(n):
-            side.hold_kept(kept[j], round_, j + 1, next(order))
-        del kept
-    else:
-        seconds = 0.0
-        for j in range(n):
-            t0 = clock()
-            result = f()
-            seconds += clock() - t0
-            side.hold(result, round_, j + 1, next(order))
-            del result
-    if ALONE_FILE:
-        side.best_harness = min(side.best_harness, seconds / n)
-        if not round_ % 2:
+    j = 0
+    try:
+        if ALONE_FILE and round_ % 2:  # the calls alone before the batch in odd rounds, after it in even ones
             _time_alone(side, n, clock)
+        if n > 1 and side.keeps_batch:
+            kept = [None] * n
+            t0 = clock()
+            for j in range(n):
+                kept[j] = f()
+            seconds = clock() - t0
+            for k in range(n):
+                side.hold_kept(kept[k], round_, k + 1, (round_, place, k))
+            del kept
+        else:
+            seconds = 0.0
+            for j in range(n):
+                t0 = clock()
+                result = f()
+                seconds += clock() - t0
+                side.hold(result, round_, j + 1, (round_, place, j))
+                del result
+        if ALONE_FILE:
+            side.best_harness = min(side.best_harness, seconds / n)
+            if not round_ % 2:
+                _time_alone(side, n, clock)
+    except Exception as error:
+        raise _Raised(error, f"call timed in round {round_}, call {j + 1}", timed=True) from None
     return seconds
 
 
@@ -580,11 +601,11 @@ def _time_alone(side, n, clock):
 
 
 class Timing:
-    """What time_sides gives: `times`, each side's best seconds per call (None where a peer raised while timed);
-    `rounds`, each side's seconds per call in each round; `check`, the PeerCheck of every timed call: passed,
-    failed (naming the side that failed first, its round and its call), or the peer's exception ("peer failed while
-    timed: ...; no ratio"), recorded for bench/faults.py and a failure counted for the command's exit status; and
-    `passed`, whether each side's every timed call passed (None where a peer raised)."""
+    """What time_sides gives: `times`, each side's best seconds per call (None where a side raised); `rounds`, each
+    side's seconds per call in each round; `check`, the PeerCheck of every timed call: passed, failed (naming the side
+    that failed first, its round and its call), or the side's exception ("peer failed while timed: ...; no ratio"),
+    recorded for bench/faults.py and a failure counted for the command's exit status; and `passed`, whether each
+    side's every timed call passed (None where a side raised)."""
 
     def __init__(self, times, rounds, check, passed=None):
         self.times, self.rounds, self.check = times, rounds, check
@@ -596,7 +617,7 @@ class Timing:
 
     @property
     def raised(self):
-        """Whether a peer raised while timed (no times then)."""
+        """Whether a side raised in the timing (no times then)."""
         return self.times is None
 
     def ratios(self, i, base=0):
@@ -613,17 +634,33 @@ def _each(value, count, what):
     return [value] * count
 
 
-def peer_raised(label, peer_name, error):
-    """The check of a timing whose peer raised: "peer failed while timed: LABEL: PEER raised TYPE: MESSAGE; no
-    ratio", counted for the exit status and recorded as a timed failure (time_sides makes it; a command timing a
-    peer by itself, global_vs_scipy.py, too)."""
-    return PeerCheck(label, False, f"peer failed while timed: {label}: {peer_name} raised {type(error).__name__}: "
-                                   f"{error}; no ratio", tolerance="no exception",
-                     distance=f"raised {type(error).__name__}", kind="timed")
+class _Raised(Exception):
+    """A side's call raising in a timing: the exception's type and words, where it came (its round and call, or the
+    untimed call it was), and whether it came in a timed call."""
+
+    def __init__(self, error, where, timed):
+        kind, words = (error if isinstance(error, tuple) else (type(error).__name__, str(error)))
+        super().__init__((kind, words), where, timed)  # its arguments, so that it goes through a pipe whole
+        self.type, self.words, self.where, self.timed = kind, words, where, timed
+
+
+def peer_raised(label, peer_name, error, where=None, peer=True, timed=True):
+    """The check of a timing in which a side raised: "peer failed while timed: LABEL: PEER's call timed in round R,
+    call C raised TYPE: MESSAGE; no ratio" (orvane's own side: "orvane failed ..."; an untimed call, a warm-up or the
+    call before a batch: "... failed in an untimed call: ..."), counted for the exit status and recorded as a timed
+    failure (time_sides makes it; a command timing a peer by itself, global_vs_scipy.py, too). `error` is the
+    exception, or a _Raised."""
+    kind, words = (error.type, error.words) if isinstance(error, _Raised) else (type(error).__name__, str(error))
+    who = "peer" if peer else "orvane"
+    when = "while timed" if timed else "in an untimed call"
+    said = f"{peer_name}'s {where} raised" if where else f"{peer_name} raised"
+    return PeerCheck(label, False, f"{who} failed {when}: {label}: {said} {kind}: {words}; no ratio",
+                     tolerance="no exception", distance=f"raised {kind}", kind="timed")
 
 
 def _verdict(sides, label):
-    """The PeerCheck of a timing that ran to its end: the side that failed first, or every side's calls checked."""
+    """The PeerCheck of a timing that ran to its end: the side that failed first, or every side's calls checked. A
+    failure is counted once, here, in the command's process: what a check counted in a side's own process is not."""
     failed = [s for s in sides if s.failure is not None]
     if failed:
         return min(failed, key=lambda s: s.failed_at).failed_check()
@@ -631,46 +668,173 @@ def _verdict(sides, label):
                      tolerance="every timed call checked", distance="0 failed")
 
 
+# ---- each side in a process of its own ----------------------------------------------------------------------------
+# A user's process runs one library's calls: its heap, its caches and the memory its last call freed are its own.
+# Each side's calls therefore run in a process of their own, forked from the command's once its untimed checks are
+# done, in which no call of the other side runs; the command's process sends each its rounds in turn (the sides still
+# alternating, so that a load that comes and goes falls on all alike) and reads back its times and its checks'
+# outcomes. A side's checks run in its own process, on its own results, as they return.
+
+
+def _serve(side, conn, warmup, clock, primed):
+    """A side's process: `warmup` untimed calls, then each round the command sends, then its outcome."""
+    for call in range(1, warmup + 1):
+        try:
+            side.fn()
+        except Exception as error:
+            conn.send(("raised", _Raised(error, f"untimed warm-up call {call}", timed=False)))
+            return
+    conn.send(("ready",))
+    while True:
+        message = conn.recv()
+        if message[0] == "end":
+            conn.send(("end", side.outcome()))
+            return
+        _, round_, place, n = message
+        try:
+            if primed:
+                try:
+                    side.fn()
+                except Exception as error:
+                    raise _Raised(error, f"untimed call before its batch of round {round_}", timed=False) from None
+            seconds = _timed(side, n, round_, clock, place)
+        except _Raised as raised:
+            conn.send(("raised", raised))
+            return
+        conn.send(("round", seconds))
+
+
+class _SideProcess:
+    """A side's own process (forked) and the command's end of its pipe."""
+
+    def __init__(self, side, others, warmup, clock, primed):
+        import gc
+        import multiprocessing
+        self.side, self.ended = side, False
+        sys.stdout.flush()
+        sys.stderr.flush()
+        ours, theirs = multiprocessing.Pipe()
+        gc.freeze()  # the objects made before the fork are never scanned in the side's process, so stay shared
+        pid = os.fork()
+        if pid == 0:
+            status = 1
+            try:
+                ours.close()
+                for other in others:  # the other sides' calls and references are not this process's
+                    if other is not side:
+                        other.fn, other.references, other.held = None, [], None
+                _serve(side, theirs, warmup, clock, primed)
+                status = 0
+            except BaseException as error:  # an interrupt in a call is the caller's: it is raised there again
+                with contextlib.suppress(BaseException):
+                    theirs.send(("interrupted", type(error).__name__))
+            finally:
+                with contextlib.suppress(BaseException):  # what its checks printed
+                    sys.stdout.flush()
+                    sys.stderr.flush()
+                os._exit(status)
+        gc.unfreeze()
+        theirs.close()
+        self.pid, self.conn = pid, ours
+
+    def ask(self, message=None):
+        """Sends `message` (where given) and returns the side's answer; a process that ended without one is named."""
+        if message is not None:
+            self.conn.send(message)
+        try:
+            answer = self.conn.recv()
+        except EOFError:
+            self.end()
+            raise _Raised(RuntimeError(f"its process ended without an answer ({self.status})"),
+                          "process", timed=True) from None
+        if answer[0] == "interrupted":  # KeyboardInterrupt, SystemExit: reaches the command unchanged
+            import builtins
+            kind = getattr(builtins, answer[1], None)
+            raise kind() if isinstance(kind, type) and issubclass(kind, BaseException) else KeyboardInterrupt()
+        return answer
+
+    def end(self):
+        """Waits for the process to end (killing it where it still runs) and keeps how it ended."""
+        if self.ended:
+            return
+        self.conn.close()
+        done, status = os.waitpid(self.pid, os.WNOHANG)
+        if not done:
+            os.kill(self.pid, 9)
+            _, status = os.waitpid(self.pid, 0)
+        self.ended = True
+        self.status = (f"signal {os.WTERMSIG(status)}" if os.WIFSIGNALED(status)
+                       else f"exit status {os.WEXITSTATUS(status)}")
+
+
+def _run_rounds(sides, processes, repeat, inner):
+    """The rounds: each side's batch in turn in its own process, the order reversed every other round. Returns the
+    side that raised and its _Raised, or (None, None)."""
+    for process in processes:
+        try:
+            answer = process.ask()
+        except _Raised as raised:  # its process died before its first round
+            return process.side, _Raised(("RuntimeError", raised.words), "untimed warm-up calls", timed=False)
+        if answer[0] == "raised":
+            return process.side, answer[1]
+    count = len(sides)
+    for k in range(repeat):
+        for place, i in enumerate(range(count) if k % 2 == 0 else reversed(range(count))):
+            side = sides[i]
+            try:
+                answer = processes[i].ask(("round", k + 1, place, inner[i]))
+            except _Raised as raised:  # its process died in the round
+                return side, _Raised(("RuntimeError", raised.words), f"call timed in round {k + 1}", timed=True)
+            if answer[0] == "raised":
+                return side, answer[1]
+            seconds = answer[1] / inner[i]
+            side.rounds.append(seconds)
+            side.best = min(side.best, seconds)
+    return None, None
+
+
 def time_sides(fns, repeat, *, held, label, names, peers, inner=1, warmup=0, primed=False, clock=time.perf_counter,
                read=None, alone=None, labels=None):
-    """Times `fns` side by side, every timed call's result checked as it returns, and returns a Timing.
+    """Times `fns` side by side, each side's calls in a process of its own, every timed call's result checked as it
+    returns, and returns a Timing.
 
     `repeat` rounds each time a batch of `inner` calls of each side in turn (one number, or one a side), the order
     reversed every other round so that a load that comes and goes falls on all alike, after `warmup` untimed calls
     of each; with `primed`, one untimed call of a side just before each of its batches, so that each timed call
-    starts from the state its own previous call left, wherever the order of the rounds puts it. A side's best time
-    per call is its best batch's over its calls; `clock` is wall time (time.process_time: the process's CPU time).
+    starts from the state its own previous call left. Each side's calls run in a process of their own, forked from
+    the command's when the timing starts, in which no call of the other sides runs: what a side's calls change (its
+    objects, its heap) stays in its process, and the command's objects are as they were before the timing. A side's
+    best time per call is its best batch's over its calls; `clock` is wall time (time.process_time: the side's
+    process's CPU time).
 
     `held`, one a side: what its timed results are held to (Same, Checked or Draws). `label`: the pair's label, under
     which the timing's check is recorded (`labels`, one a side, where a side's failure, or its exception, is recorded
-    under its own). `names`: the sides' names, as the failure names them. `peers`: the indices of the peers' sides,
-    whose exception in the timing ends it: no times, and the check "peer failed while timed: LABEL: PEER raised
-    TYPE: MESSAGE; no ratio" (orvane's own exceptions propagate). `read`, one a side (or None): a function turning a
-    side's result into values after its clock stops (a result object of the library's). `alone`, one a side (or
-    None): for $ORVANE_BENCH_ALONE, a call doing one batch's work as a user's loop does it (harness_cost.py)."""
+    under its own). `names`: the sides' names, as the failure names them. `peers`: the indices of the peers' sides. A
+    side raising (a peer's or orvane's) ends the timing: no times, and the check "peer failed while timed: LABEL:
+    PEER's call timed in round R, call C raised TYPE: MESSAGE; no ratio" ("orvane failed ..." for orvane's side, "...
+    failed in an untimed call: ..." for a warm-up or the call before a batch). `read`, one a side (or None): a
+    function turning a side's result into values after its clock stops (a result object of the library's). `alone`,
+    one a side (or None): for $ORVANE_BENCH_ALONE, a call doing one batch's work as a user's loop does it
+    (harness_cost.py)."""
     count = len(fns)
     inner, read, alone = _each(inner, count, "batch sizes"), _each(read, count, "readers"), _each(alone, count,
                                                                                                   "loops")
     sides = [_Side(f, h, name, side_label, r, a, i in set(peers)) for i, (f, h, name, side_label, r, a) in enumerate(
         zip(fns, _each(held, count, "holds"), _each(names, count, "names"), _each(labels or label, count, "labels"),
             read, alone))]
-    order, current = itertools.count(), None
+    processes = []
     try:
-        for current in sides:
-            for _ in range(warmup):
-                current.fn()
-        for k in range(repeat):
-            for i in (range(count) if k % 2 == 0 else reversed(range(count))):
-                current = sides[i]
-                if primed:
-                    current.fn()
-                seconds = _timed(current, inner[i], k + 1, clock, order) / inner[i]
-                current.rounds.append(seconds)
-                current.best = min(current.best, seconds)
-    except Exception as error:  # a peer's failure is a result of the pair; orvane's is the command's own
-        if current is None or not current.peer:
-            raise
-        return Timing(None, [s.rounds for s in sides], peer_raised(current.label, current.name, error))
+        for side in sides:
+            processes.append(_SideProcess(side, sides, warmup, clock, primed))
+        raiser, raised = _run_rounds(sides, processes, repeat, inner)
+        if raiser is not None:
+            return Timing(None, [s.rounds for s in sides], peer_raised(raiser.label, raiser.name, raised,
+                                                                       raised.where, raiser.peer, raised.timed))
+        for side, process in zip(sides, processes):
+            side.take(process.ask(("end",))[1])
+    finally:
+        for process in processes:
+            process.end()
     if ALONE_FILE:
         record_alone(label, [s.name for s in sides], [s.best_harness for s in sides], [s.best_alone for s in sides])
     return Timing([s.best for s in sides], [s.rounds for s in sides], _verdict(sides, label),

@@ -88,8 +88,8 @@ def test_de_python_gives_a_scipy_run_raising_while_timed_its_line_and_no_ratio_a
     out = capsys.readouterr()
     lines = out.out.splitlines()
     for problem in ("Rosenbrock 2", "Rastrigin 2"):
-        assert (f"peer failed while timed: {problem}: SciPy raised RuntimeError: the population did not converge; "
-                "no ratio") in lines
+        assert (f"peer failed while timed: {problem}: SciPy's call timed in round 2, call 1 raised RuntimeError: the "
+                "population did not converge; no ratio") in lines
         row = next(line for line in lines if line.startswith(f"{problem:<14}"))
         assert row.endswith("-  no ratio: SciPy raised while timed"), row
     assert lines.index("-" * 95) < len(lines) - 1  # the table printed after the failures

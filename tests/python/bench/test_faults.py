@@ -1,6 +1,7 @@
 """bench/faults.py's runner: how it judges a command's output, the faults it holds, the command line it runs, and a
 fake command run through it (no peer: the faults themselves run in bench/faults.py run)."""
 import argparse
+import json
 import sys
 import textwrap
 from pathlib import Path
@@ -94,33 +95,40 @@ def test_a_fault_after_the_first_call_leaves_that_call_right(monkeypatch):
     np.testing.assert_array_equal(talib.SMA(close, 3), late)
 
 
-def test_a_fault_finds_the_timed_round_and_call_it_runs_in():
+def test_a_fault_finds_the_timed_round_and_call_it_runs_in(tmp_path):
     """benchkit's timer runs each timed call inside its clock, in a numbered round and a place in its batch; an
-    untimed call (a warm-up, the call before a timed batch) is in none."""
-    rounds = []
+    untimed call (a warm-up, the call before a timed batch) is in none. Each side's calls run in a process of their
+    own: what they see is written to a file, a line a call."""
+    log = tmp_path / "calls.jsonl"
+
+    def logged(value):
+        with open(log, "a") as out:
+            out.write(json.dumps(value) + "\n")
+        return 0.0
+
+    def seen():
+        lines = log.read_text().splitlines() if log.exists() else []
+        log.unlink(missing_ok=True)
+        return [tuple(json.loads(line)) if isinstance(json.loads(line), list) else json.loads(line) for line in lines]
 
     def call():
-        rounds.append((faults.timed_round(), faults.timed_call()))
-        return 0.0
+        return logged((faults.timed_round(), faults.timed_call()))
 
     def timed(fns, repeat, inner=1, **kwargs):
         kit.time_sides(fns, repeat, held=[kit.Same(0.0)] * len(fns), label="x", names=["a", "b"][:len(fns)],
                        peers=(), inner=inner, **kwargs)
     assert faults.timed_round() is None and faults.timed_call() is None
     for inner in (2, 1):  # a batch of floats under one clock reading, then one a call
-        rounds.clear()
         timed([call], 3, inner=2)
-        assert rounds == [(1, 0), (1, 1), (2, 0), (2, 1), (3, 0), (3, 1)]
-    rounds.clear()
+        assert seen() == [(1, 0), (1, 1), (2, 0), (2, 1), (3, 0), (3, 1)]
     timed([call, call], 2, warmup=1, primed=True)
-    assert [r for r, _ in rounds] == [None, None, None, 1, None, 1, None, 2, None, 2]  # warm-ups, primers, calls
-    checked = []
-    timed([lambda: checked.append(faults.while_timed()) or 0.0, lambda: 0.0], 1, warmup=1, primed=True)
-    assert checked == [False, False, True]  # a primer runs inside the timer's loop but outside its clock
+    # warm-ups, then primers and calls; the second side's warm-up comes once the first side's is done
+    assert [r for r, _ in seen()] == [None, None, None, 1, None, 1, None, 2, None, 2]
+    timed([lambda: logged(faults.while_timed()), lambda: 0.0], 1, warmup=1, primed=True)
+    assert seen() == [False, False, True]  # a primer runs inside the timer's loop but outside its clock
     first, before_the_last, other = faults.in_round(1), faults.before_round(3), faults.every_other_timed_call()
-    seen = []
-    timed([lambda: seen.append((first(), before_the_last(), other())) or 0.0], 3, warmup=1)
-    assert seen == [(False, False, False), (True, True, True), (False, True, False), (False, False, True)]
+    timed([lambda: logged((first(), before_the_last(), other()))], 3, warmup=1)
+    assert seen() == [(False, False, False), (True, True, True), (False, True, False), (False, False, True)]
 
 
 def test_a_reused_output_is_one_array_wrong_on_every_other_call(monkeypatch):

@@ -237,28 +237,28 @@ def failures(monkeypatch):
     return kit
 
 
-def test_a_peer_raising_while_timed_ends_its_timing_with_its_line_and_the_run_goes_on(failures):
-    counts = {"o": 0, "p": 0}
-
+def test_a_peer_raising_while_timed_ends_its_timing_with_its_line_and_the_run_goes_on(failures, tmp_path):
     def side(name):
-        def call():
-            counts[name] += 1
+        def call():  # counted in a file: each side's calls run in a process of its own
+            with open(tmp_path / name, "a") as out:
+                out.write("c")
             return 1.0
         return call
     timing = kit.time_sides([side("o"), side("p")], 3, held=[kit.Same(1.0), kit.Same(1.0)], label="bermudan 500",
                             names=["orvane", "financepy"], peers={1}, warmup=1, primed=True)
     assert timing.ok and min(timing.times) > 0.0
     # one warm-up call, then a primer before each timed call of each of the 3 rounds
-    assert counts == {"o": 7, "p": 7}
+    assert [len((tmp_path / name).read_text()) for name in "op"] == [7, 7]
     timing = kit.time_sides([side("o"), raises], 3, held=[kit.Same(1.0), kit.Same(1.0)], label="bermudan 500",
                             names=["orvane", "financepy"], peers={1})
     assert timing.raised and timing.times is None and not timing.ok
-    assert timing.check.line == ("peer failed while timed: bermudan 500: financepy raised ValueError: no "
-                                 "convergence; no ratio")
-    with pytest.raises(ValueError):  # orvane's own error is no peer's failure
-        kit.time_sides([raises, side("p")], 3, held=[kit.Same(1.0), kit.Same(1.0)], label="bermudan 500",
-                       names=["orvane", "financepy"], peers={1})
-    assert kit.failed_pairs() == ["bermudan 500"]
+    assert timing.check.line == ("peer failed while timed: bermudan 500: financepy's call timed in round 1, call 1 "
+                                 "raised ValueError: no convergence; no ratio")
+    # orvane's own error ends its timing as a peer's does: named, no ratio, the run going on
+    timing = kit.time_sides([raises, side("p")], 3, held=[kit.Same(1.0), kit.Same(1.0)], label="bermudan 1000",
+                            names=["orvane", "financepy"], peers={1})
+    assert timing.raised and timing.check.line.startswith("orvane failed while timed: bermudan 1000: orvane's call ")
+    assert kit.failed_pairs() == ["bermudan 500", "bermudan 1000"]
 
 
 def test_a_peer_interrupted_while_timed_is_no_failed_pair(failures):

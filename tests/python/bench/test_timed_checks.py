@@ -5,7 +5,10 @@ for bit that holds a deterministic side; the swaption rows held as they return; 
 makes a peer wrong after its first call."""
 import json
 import math
+import os
+import signal
 import struct
+import time
 
 import numpy as np
 import pytest
@@ -201,8 +204,11 @@ SIDES = [
      "NumPy's call timed in round 2, call 2 differs from its untimed, checked call (held by its digest"),
     ("held by digest, a scratch view wrong on each batch's first call", scratch_view(True),
      lambda: kit.Same.by_digest(ARANGE.copy()), 3, False, "NumPy's call timed in round 1, call 1 differs"),
-    ("a peer raising in round 2", raising(2), lambda: kit.Same(1.0), 1, False,
-     "peer failed while timed: pair: NumPy raised ValueError: no convergence; no ratio"),
+    ("a peer raising in round 3", raising(2), lambda: kit.Same(1.0), 1, False,
+     "peer failed while timed: pair: NumPy's call timed in round 3, call 1 raised ValueError: no convergence; "
+     "no ratio"),
+    ("a peer raising in round 2, call 3 of a batch", raising(6), lambda: kit.Same(1.0), 4, False,
+     "peer failed while timed: pair: NumPy's call timed in round 2, call 3 raised ValueError"),
 ]
 
 
@@ -219,20 +225,20 @@ def test_every_timed_call_is_held_as_it_returns(failures, side, held, inner, ok,
         assert (timing.times is None) is ("raised" in words)
 
 
-def test_a_batch_of_immutable_values_is_timed_under_one_clock_reading_and_others_one_a_call(failures):
-    readings = []
-    clock = iter(range(10_000))
+def test_a_batch_of_immutable_values_is_timed_under_one_clock_reading_and_others_one_a_call(failures, tmp_path):
+    log = tmp_path / "readings"
 
-    def reading():
-        readings.append(True)
-        return float(next(clock))
+    def reading():  # the side's own process reads the clock: each reading is appended to a file
+        with open(log, "a") as out:
+            out.write("r")
+        return time.perf_counter()
     kit.time_sides([lambda: 1.5], 2, held=[kit.Same(1.5)], label="x", names=["orvane"], peers=(), inner=50,
                    clock=reading)
-    assert len(readings) == 2 * 2  # one reading at each end of each batch
-    readings.clear()
+    assert len(log.read_text()) == 2 * 2  # one reading at each end of each batch
+    log.unlink()
     kit.time_sides([lambda: np.ones(2)], 2, held=[kit.Same(np.ones(2))], label="x", names=["orvane"], peers=(),
                    inner=50, clock=reading)
-    assert len(readings) == 2 * 50 * 2
+    assert len(log.read_text()) == 2 * 50 * 2
 
 
 @pytest.mark.parametrize("value, ok", [(1.5, True), (-0.0, True), (7, True), ((1.0, (2, "a")), True),
@@ -244,10 +250,56 @@ def test_only_values_no_call_can_rewrite_are_kept_past_a_clock(value, ok):
     assert kit.immutable(value) is ok
 
 
-def test_orvanes_own_exception_propagates_and_no_pair_fails(failures):
-    with pytest.raises(ValueError):
-        timed([raising(1), lambda: 1.0], [kit.Same(1.0), kit.Same(1.0)])
-    assert kit.failed_pairs() == []
+def test_orvanes_own_exception_ends_the_timing_as_a_peers_does(failures):
+    timing = timed([raising(1), lambda: 1.0], [kit.Same(1.0), kit.Same(1.0)])
+    assert timing.raised and not timing.ok
+    assert timing.check.line == ("orvane failed while timed: pair: orvane's call timed in round 2, call 1 raised "
+                                 "ValueError: no convergence; no ratio")
+    assert kit.failed_pairs() == ["pair"]
+
+
+@pytest.mark.parametrize("warmup, primed, where", [
+    (2, False, "orvane's untimed warm-up call 2 raised"),
+    (0, True, "orvane's untimed call before its batch of round 2 raised"),
+], ids=["a warm-up", "the call before a batch"])
+def test_a_raise_in_an_untimed_call_is_not_said_to_be_timed(failures, warmup, primed, where):
+    # raising(1): right once, then raising; primed, round 1's untimed call and its timed one use two calls
+    timing = timed([raising(1 if warmup else 2), lambda: 1.0], [kit.Same(1.0), kit.Same(1.0)], warmup=warmup,
+                   primed=primed)
+    assert timing.raised
+    assert timing.check.line.startswith(f"orvane failed in an untimed call: pair: {where} ValueError"), \
+        timing.check.line
+    assert kit.failed_pairs() == ["pair"]
+
+
+def test_each_side_runs_in_a_process_of_its_own(failures, tmp_path):
+    """Each side's calls run in one process, neither the command's nor the other side's, and what one side's calls
+    change is not seen by the other side's nor by the command."""
+    shared = []
+
+    def side(name):
+        def call():
+            with open(tmp_path / name, "a") as out:
+                out.write(f"{os.getpid()}\n")
+            shared.append(name)
+            return float(len(shared))
+        return call
+    timing = timed([side("a"), side("b")], [kit.Checked(lambda v: v >= 1.0)] * 2, repeat=3, inner=2, warmup=1)
+    assert timing.ok, timing.check.line
+    pids = {name: set((tmp_path / name).read_text().split()) for name in "ab"}
+    assert all(len(p) == 1 for p in pids.values()) and pids["a"] != pids["b"]
+    assert str(os.getpid()) not in pids["a"] | pids["b"]
+    assert shared == []
+
+
+def test_a_side_whose_process_dies_is_named_and_the_timing_ends(failures):
+    def dies():
+        os.kill(os.getpid(), signal.SIGKILL)
+    timing = timed([lambda: 1.0, dies], [kit.Same(1.0), kit.Same(1.0)])
+    assert timing.raised
+    assert timing.check.line.startswith("peer failed while timed: pair: NumPy's call timed in round 1 raised "
+                                        "RuntimeError: its process ended without an answer (signal 9)"), \
+        timing.check.line
 
 
 def test_a_peer_that_raises_is_recorded_as_failed_while_timed(failures, monkeypatch, tmp_path):
@@ -327,6 +379,7 @@ def test_a_failed_check_under_another_label_is_quoted_once(failures):
         peers=())
     line = timing.check.line
     assert line.count("no ratio") == 1 and line.count("peer check failed") == 1
+    assert kit.failed_pairs() == ["pair"]  # counted once, not again under the quoted check's label
     assert line.startswith("peer check failed: pair: NumPy's call timed in round 1, call 1: pair, values: NumPy, "
                            "apart by 1, more than 0.5; no ratio"), line
 
@@ -342,17 +395,19 @@ def test_the_holds_need_one_entry_a_side():
 def test_the_alone_mode_times_the_same_work_beside_each_batch_and_records_both(failures, monkeypatch, tmp_path):
     path = tmp_path / "alone.jsonl"
     monkeypatch.setattr(kit, "ALONE_FILE", str(path))
-    calls = {"timed": 0, "loop": 0}
+    calls = tmp_path / "calls"
 
-    def side():
-        calls["timed"] += 1
+    def side():  # counted in a file: the side's calls run in its own process
+        with open(calls, "a") as out:
+            out.write("t")
         return 1.0
 
     def loop():  # the user's loop, doing one batch's work
-        calls["loop"] += 1
+        with open(calls, "a") as out:
+            out.write("l")
     kit.time_sides([lambda: 2.0, side], 3, held=[kit.Same(2.0), kit.Same(1.0)], label="pair",
                    names=["orvane", "NumPy"], peers={1}, inner=[2, 4], alone=[None, loop])
-    assert calls == {"timed": 12, "loop": 3}
+    assert (calls.read_text().count("t"), calls.read_text().count("l")) == (12, 3)
     record = json.loads(path.read_text())
     assert record["label"] == "pair" and record["sides"] == ["orvane", "NumPy"]
     assert all(math.isfinite(t) and t >= 0.0 for t in record["harness"] + record["alone"])
