@@ -163,8 +163,8 @@ def main():
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--scipy-objective", choices=("vectorised", "scalar"), default="vectorised",
                         help="vectorised: SciPy calls the objective once a generation on the whole population, "
-                             "updating deferred (its fastest road; the page's figures); scalar: once a point, as "
-                             "orvane does, updating immediate (SciPy's defaults)")
+                             "updating deferred (its fastest road); scalar: a user's plain function, once a point, as "
+                             "orvane does, updating immediate (SciPy's defaults); the page gives both")
     args = parser.parse_args()
     problems = [Problem(name, dim, args.seed, args.scipy_objective) for name in ("Rosenbrock", "Rastrigin")
                 for dim in GENERATIONS]

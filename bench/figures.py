@@ -5,18 +5,24 @@ reads any number of run folders and prints, figure by figure, the number of runs
 value), the lowest and highest run, the largest distance of a run from the median, as a percentage of it, and the
 figure as the page gives it (`237 (220 to 260)`); with `--page`, only the figures the page gives. `check` reads new
 runs against the typical values and ranges of a summary saved with `--save` (or of a file holding only those), names
-each run outside its range, and ends with the share of runs within them. `page` holds the figures of
-docs/benchmarks.md's sections in PAGE_FIGURES against a saved summary, and fails on a figure of the page in no
-such section. The sweeps of SWEEPS (the refusal costs, the GARCH sweep's hard series) run only where `run --only`
-names them; `summary --save FILE --merge` puts their figures into a saved summary, keeping the others.
+each run outside its range, and ends with the share of runs within them. `windows` records the windows of load the
+ranges were made in and a further window read against them (bench/windows.json). `page` holds the figures of
+docs/benchmarks.md's sections in PAGE_FIGURES and its summary table against a saved summary, fails on a figure of
+the page in no such section, and holds bench/README.md's windows sentences to the windows file; `page --write` first
+writes those figures, the summary table and the windows sentences anew, in place. The sweeps of SWEEPS (the refusal
+costs, the GARCH sweep's hard series) run only where `run --only` names them; `summary --save FILE --merge` puts
+their figures into a saved summary, keeping the others.
 
-    bench/.peers/bin/python bench/figures.py run --out /tmp/figures/idle --runs 3 --core 7
-    bench/.peers/bin/python bench/figures.py run --out /tmp/figures/busy --runs 3 --core 7 --only chart_vs_talib
-    bench/.peers/bin/python bench/figures.py summary /tmp/figures/idle /tmp/figures/busy --page --save bench/figures.json
+    bench/.peers/bin/python bench/figures.py run --out /tmp/figures/wa --runs 3 --core 7
+    bench/.peers/bin/python bench/figures.py run --out /tmp/figures/wb --runs 3 --core 7
+    bench/.peers/bin/python bench/figures.py summary /tmp/figures/wa /tmp/figures/wb --page --save bench/figures.json
     bench/.peers/bin/python bench/figures.py run --out /tmp/figures/sweeps --runs 3 --core 6 --only refusal_cost_local
     bench/.peers/bin/python bench/figures.py summary /tmp/figures/sweeps --page --save bench/figures.json --merge
+    bench/.peers/bin/python bench/figures.py run --out /tmp/figures/wc --runs 1 --core 6
+    bench/.peers/bin/python bench/figures.py windows bench/figures.json --ranges /tmp/figures/wa /tmp/figures/wb \
+        --check /tmp/figures/wc --save bench/windows.json
+    bench/.peers/bin/python bench/figures.py page bench/figures.json --write
     bench/.peers/bin/python bench/figures.py check bench/figures.json /tmp/figures/new
-    bench/.peers/bin/python bench/figures.py page bench/figures.json
 
 `run` pins every command to the core given (taskset), one command after another, and keeps each command's output
 beside its figures (SCRIPT.RUN.txt; a sweep's own files beside them, SWEEP.RUN.*). A command that fails is reported
@@ -31,19 +37,23 @@ import re
 import statistics
 import subprocess
 import sys
+import textwrap
 import time
 from pathlib import Path
 
 from benchkit import FIGURES_ENV, ROOT, format_ratio
 
 # The page's commands, as docs/benchmarks.md gives them: (name, script, arguments); the build is build/dev, or
-# build/bench where named. The first twenty are the comparisons with the peers (the chart's in both allocator
-# states), the last two the library alone and the GARCH fit's CPU-time comparison.
+# build/bench where named. A figure is keyed by the command's name here and the label its script records, so that a
+# script run a second way (SciPy handed the scalar function, the chart in glibc's default state) has a name of its
+# own. The first twenty-one are the comparisons with the peers, the last two the library alone and the GARCH fit's
+# CPU-time comparison.
 COMMANDS = [
     ("minimize_vs_scipy", "minimize_vs_scipy", ["--repeat", "20"]),
+    ("de_python_vs_scipy_scalar", "de_python_vs_scipy", ["--repeat", "5", "--scipy-objective", "scalar"]),
     ("de_python_vs_scipy", "de_python_vs_scipy", ["--repeat", "5"]),
     ("global_vs_scipy", "global_vs_scipy", ["--build", "build/bench", "--seeds", "5"]),
-    ("sobol_vs_scipy", "sobol_vs_scipy", ["--repeat", "15"]),
+    ("sobol_vs_scipy", "sobol_vs_scipy", ["--repeat", "15", "--allocator", "default"]),
     ("random_vs_numpy", "random_vs_numpy", ["--n", "10000000", "--repeat", "5"]),
     ("simulate_vs_numpy", "simulate_vs_numpy", ["--repeat", "7"]),
     ("inflation_vs_scipy", "inflation_vs_scipy", ["--repeat", "50"]),
@@ -105,6 +115,12 @@ PAGE_FIGURES = {
         ('minimize_vs_scipy', 'bounded8 L-BFGS-B'),
         ('minimize_vs_scipy', 'bounded8 SLSQP'),
         ('minimize_vs_scipy', 'equality6 SLSQP'),
+        ('de_python_vs_scipy_scalar', 'Rosenbrock 2, SciPy scalar'),
+        ('de_python_vs_scipy_scalar', 'Rosenbrock 5, SciPy scalar'),
+        ('de_python_vs_scipy_scalar', 'Rosenbrock 10, SciPy scalar'),
+        ('de_python_vs_scipy_scalar', 'Rastrigin 2, SciPy scalar'),
+        ('de_python_vs_scipy_scalar', 'Rastrigin 5, SciPy scalar'),
+        ('de_python_vs_scipy_scalar', 'Rastrigin 10, SciPy scalar'),
         ('de_python_vs_scipy', 'Rosenbrock 2'),
         ('de_python_vs_scipy', 'Rosenbrock 5'),
         ('de_python_vs_scipy', 'Rosenbrock 10'),
@@ -327,21 +343,23 @@ PAGE_FIGURES = {
 
 
 # The numbers of docs/benchmarks.md's prose that no command measures, in the page's order (prose_numbers): the
-# inputs of its comparisons (sizes, counts of quotes, steps), their settings, and the first build's example, said
-# once as one run's. `page` and the page's test hold the prose to this list, so that a changed number fails.
-PAGE_NUMBERS = ['8', '5', '8', '3.11.7', '2.3.5', '1.16.3', '1.1.2', '0.8.3', '9.0.0', '85', '167', '1', '1', '32', '1',
-                '2', '10', '20', '8', '6', '10', '50', '2', '5', '10', '2', '5', '10', '2', '5', '10', '2', '5', '10',
-                '2', '5', '10', '2', '5', '10', '1', '0.7', '2', '5', '2', '5', '10', '10', '2', '20', '1', '10', '100',
-                '1000', '10', '7', '53', '32', '1', '100', '19937', '1', '10,000', '252', '10', '0.3', '1,000', '252',
-                '15', '5', '5', '15', '0.8', '0.9', '1', '5', '1', '5', '10', '10', '5', '5', '3', '10', '1000', '1',
-                '3', '15', '10', '1', '10', '6', '5', '10', '0.13', '10', '1', '5', '100', '100', '500', '1000', '2000',
-                '10', '100', '100', '200', '200', '800', '800', '64', '100,000', '20,000', '50', '15', '252', '10,000',
-                '34', '10', '6', '0', '1,1', '2,500', '100,000', '1,1', '1', '500', '10', '1', '300', '5', '0.5', '300',
-                '150', '0.3', '20', '60', '3', '30', '90', '2', '4', '5', '20', '21', '60', '61', '240', '6', '50',
-                '25', '0.001', '35', '59', '13', '0', '1', '90', '61', '240', '13', '10', '240', '1e300', '120', '1,1',
-                '5', '2,500', '1,1', '0.02', '0.08', '0.9', '100,000', '1,1', '2,500', '100,000', '90', '90', '0',
-                '100,000', '90', '90', '2,000', '100,000', '2,000', '2.5', '10', '2.5', '1.2', '1.2', '1.1', '100,000',
-                '100,000', '100,000', '2,000', '90', '0', '90', '90', '1e-8', '0', '100,000', '460', '553', '17', '84']
+# machine and the versions the figures were made with, and the inputs of its comparisons (sizes, counts of quotes,
+# steps) and their settings. `page` and the page's test hold the prose to this list, so that a changed number
+# fails.
+PAGE_NUMBERS = ['5', '8', '23', '49', '3.11.7', '2.3.5', '1.16.3', '1.1.2', '0.8.3', '1', '9.0.0', '1', '1', '32',
+                '1', '2', '10', '20', '8', '6', '10', '50', '2', '5', '10', '2', '5', '10', '2', '5', '10', '2',
+                '5', '10', '2', '5', '10', '2', '5', '10', '2', '5', '10', '2', '5', '10', '1', '0.7', '2', '5',
+                '2', '5', '10', '10', '2', '20', '1', '10', '100', '1000', '10', '7', '53', '32', '1', '100',
+                '19937', '1', '10,000', '252', '10', '0.3', '1,000', '252', '15', '5', '5', '15', '0.8', '0.9', '1',
+                '5', '5', '3', '8', '3', '15', '10', '1', '10', '6', '5', '10', '0.13', '10', '1', '5', '100',
+                '100', '500', '1000', '2000', '10', '100', '100', '200', '200', '800', '800', '64', '100,000',
+                '20,000', '50', '15', '252', '10,000', '34', '10', '6', '0', '1,1', '2,500', '100,000', '1,1', '1',
+                '10', '300', '5', '0.5', '300', '150', '0.3', '20', '60', '3', '30', '90', '2', '4', '5', '20',
+                '21', '60', '61', '240', '6', '50', '25', '0.001', '35', '59', '13', '0', '1', '90', '61', '240',
+                '13', '10', '240', '1e300', '120', '1,1', '5', '2,500', '1,1', '0.02', '0.08', '0.9', '100,000',
+                '100,000', '90', '90', '0', '100,000', '90', '90', '2,000', '100,000', '2,000', '2.5', '10', '2.5',
+                '1.2', '1.2', '1.1', '100,000', '100,000', '100,000', '2,000', '90', '0', '90', '90', '1e-8', '0',
+                '100,000']
 
 
 def steps_of(name, out, core):
@@ -464,11 +482,6 @@ def describe(ratios):
             "no_ratio": len(ratios) - len(numbers)}
 
 
-def page_commands():
-    """The commands whose figures docs/benchmarks.md gives."""
-    return {command for command, _ in page_keys()}
-
-
 def page_keys():
     """The (command, label) keys of every figure docs/benchmarks.md gives (PAGE_FIGURES)."""
     return {key for keys in PAGE_FIGURES.values() for key in keys}
@@ -481,7 +494,7 @@ def summary(args):
         sys.exit("figures: --merge merges into the summary saved by --save: name it with --save")
     values = gather(args.folders)
     saved = {}
-    print(f"{'command':<24}{'figure':<44}{'runs':>5}{'none':>5}{'median':>9}{'low':>9}{'high':>9}{'spread':>8}"
+    print(f"{'command':<28}{'figure':<44}{'runs':>5}{'none':>5}{'median':>9}{'low':>9}{'high':>9}{'spread':>8}"
           f"  the page's figure")
     given = page_keys()
     for key in page_order(values):
@@ -490,12 +503,12 @@ def summary(args):
         runs = values[key]
         d = describe([r for _, r in runs])
         if d is None:
-            print(f"{key[0]:<24}{key[1]:<44}{len(runs):>5}{len(runs):>5}   no ratio in any run")
+            print(f"{key[0]:<28}{key[1]:<44}{len(runs):>5}{len(runs):>5}   no ratio in any run")
             continue
         saved[f"{key[0]}\t{key[1]}"] = {
             **{k: d[k] for k in ("typical", "low", "high", "lowest", "highest", "runs", "no_ratio")},
             "values": dict(runs)}
-        print(f"{key[0]:<24}{key[1]:<44}{d['runs']:>5}{d['no_ratio']:>5}{format_ratio(d['typical']):>9}"
+        print(f"{key[0]:<28}{key[1]:<44}{d['runs']:>5}{d['no_ratio']:>5}{format_ratio(d['typical']):>9}"
               f"{format_ratio(d['lowest']):>9}{format_ratio(d['highest']):>9}{d['spread']:>8.1%}  "
               + page_form(d["typical"], d["low"], d["high"]))
     if args.save:
@@ -573,22 +586,29 @@ _FIGURE = re.compile(r"(?<![\d.,])(\d+(?:\.\d+)?)\s+\((\d+(?:\.\d+)?)\s+to\s+(\d
 _HEADING = re.compile(r"^(#{1,6})\s+(.*?)\s*#*\s*$")
 
 
-def section_text(markdown, title):
-    """The text of the section of `markdown` headed `## TITLE` or `### TITLE`, up to the next heading of the same
-    or a higher level; None where there is no such heading. Lines in fenced code are not headings."""
-    lines, level, body, fenced = markdown.splitlines(), None, [], False
-    for line in lines:
+def section_span(markdown, title):
+    """(start, end): the offsets of the text of the section of `markdown` headed `## TITLE` or `### TITLE`, from the
+    line after its heading up to the next heading of the same or a higher level; None where there is no such
+    heading. Lines in fenced code are not headings."""
+    offset, level, start, fenced = 0, None, None, False
+    for line in markdown.splitlines(keepends=True):
         if line.lstrip().startswith(("```", "~~~")):
             fenced = not fenced
-        heading = None if fenced else _HEADING.match(line)
+        heading = None if fenced else _HEADING.match(line.rstrip("\r\n"))
         if level is None:
             if heading and len(heading.group(1)) in (2, 3) and heading.group(2) == title:
-                level = len(heading.group(1))
-            continue
-        if heading and len(heading.group(1)) <= level:
-            break
-        body.append(line)
-    return None if level is None else "\n".join(body)
+                level, start = len(heading.group(1)), offset + len(line)
+        elif heading and len(heading.group(1)) <= level:
+            return start, offset
+        offset += len(line)
+    return None if level is None else (start, offset)
+
+
+def section_text(markdown, title):
+    """The text of the section of `markdown` headed `## TITLE` or `### TITLE` (section_span); None where there is no
+    such heading."""
+    span = section_span(markdown, title)
+    return None if span is None else markdown[span[0]:span[1]]
 
 
 def page_figures(markdown, title):
@@ -648,19 +668,74 @@ def page_mismatches(markdown, sections, stated):
 
 
 def page(args):
-    """Prints what is wrong with docs/benchmarks.md against the saved summary and windows (page_problems); returns 1
-    where anything is."""
+    """Prints what is wrong with docs/benchmarks.md against the saved summary (page_problems) and with
+    bench/README.md against the saved windows (readme_problems); returns 1 where anything is. With --write, first
+    rewrites the page's figures and summary table from the summary, and the README's windows sentences from the
+    windows file (write_page, write_readme)."""
     stated = stated_figures(args.stated)
     saved = json.loads(Path(args.stated).read_text(encoding="utf-8"))
     windows_file = json.loads(Path(args.windows).read_text(encoding="utf-8"))
-    markdown = Path(args.page).read_text(encoding="utf-8")
-    problems = page_problems(markdown, stated, saved, windows_file)
+    page_path, readme_path = Path(args.page), Path(args.readme)
+    if args.write:
+        try:
+            page_path.write_text(write_page(page_path.read_text(encoding="utf-8"), stated), encoding="utf-8")
+            readme_path.write_text(write_readme(readme_path.read_text(encoding="utf-8"), stated, saved,
+                                                    windows_file), encoding="utf-8")
+        except ValueError as error:
+            sys.exit(f"figures: cannot write the page: {error}")
+    problems = page_problems(page_path.read_text(encoding="utf-8"), stated)
+    problems += readme_problems(readme_path.read_text(encoding="utf-8"), stated, saved, windows_file)
     for problem in problems:
         print(problem)
     held = sum(len(keys) for keys in PAGE_FIGURES.values())
-    print(f"{len(problems)} problems; {held} figures, {len(PAGE_NUMBERS)} numbers of its prose and its texts made "
-          f"from {args.stated} and {args.windows} held")
+    print(f"{len(problems)} problems; {held} figures, {len(PAGE_NUMBERS)} numbers of its prose and its summary table "
+          f"made from {args.stated}, and the README's windows sentences from {args.windows}, held")
     return 1 if problems else 0
+
+
+def write_figures(markdown, sections, stated):
+    """The page with each figure `TYPICAL (LOW to HIGH)` of each section of `sections` (PAGE_FIGURES) written anew
+    from the stated figures, in the section's order; the rest of the page as it was. Raises ValueError where a
+    section is missing, holds another number of figures than its keys, or a key has no stated figure: the page's
+    text is then to be mended by hand."""
+    for title, keys in sections.items():
+        span = section_span(markdown, title)
+        if span is None:
+            raise ValueError(f"no section {title!r} on the page")
+        start, end = span
+        body = markdown[start:end]
+        found = len(_FIGURE.findall(body))
+        if found != len(keys):
+            raise ValueError(f"{title}: {found} figures on the page, {len(keys)} keys")
+        missing = [key for key in keys if tuple(key) not in stated]
+        if missing:
+            raise ValueError(f"{title}: no stated figure for {missing}")
+        shown = iter(page_form(*stated[tuple(key)]) for key in keys)
+        markdown = markdown[:start] + _FIGURE.sub(lambda _: next(shown), body) + markdown[end:]
+    return markdown
+
+
+def write_summary_table(markdown, stated):
+    """The page with its summary table (the lines from its header to the first line that is no table row) made
+    anew by summary_rows. Raises ValueError where the page has no such header, or a row's key has no stated
+    figure."""
+    try:
+        rows = summary_rows(stated)
+    except KeyError as error:
+        raise ValueError(f"the summary table: no stated figure for {error}") from None
+    lines = markdown.split("\n")
+    if rows[0] not in lines:
+        raise ValueError(f"no summary table on the page (its header: {rows[0]})")
+    first = lines.index(rows[0])
+    last = first
+    while last < len(lines) and lines[last].startswith("|"):
+        last += 1
+    return "\n".join(lines[:first] + rows + lines[last:])
+
+
+def write_page(markdown, stated):
+    """The page with its held figures (PAGE_FIGURES) and summary table written from the stated figures."""
+    return write_summary_table(write_figures(markdown, PAGE_FIGURES, stated), stated)
 
 
 _FENCE = re.compile(r"^\s*(```|~~~).*?^\s*\1[^\n]*$", re.M | re.S)
@@ -668,148 +743,10 @@ _LINK_TARGET = re.compile(r"\]\([^)]*\)")
 _NUMBER = re.compile(r"\d+(?:[.,]\d+)*(?:e-?\d+)?")
 
 
-def generated_texts(stated, saved, windows_file):
-    """The page's texts made from the saved files: the summary table's lines, the other processors' sentences, the
-    sweeps' spread and what the harness adds, each of which the page holds verbatim (its line breaks aside)."""
-    return [*summary_rows(stated, chart_runs(saved)), other_processor_words(stated), lognormal_words(stated),
-            sobol_state_words(), de_road_words(), sweep_spread_words_of(saved),
-            harness_words(harness_cost_runs()),
-            harness_change_words()]
-
-
-# ---- what the harness adds: bench/harness_cost.py's runs, saved in bench/runs/xeon-6-85/harness-cost/ -------------
-
-# harness_cost.py's runs on this Xeon, one file a run, whose counts bench/README.md gives
-HARNESS_COST = ROOT / "bench" / "runs" / "xeon-6-85" / "harness-cost"
-
-
-def harness_cost_runs(folder=HARNESS_COST):
-    """harness_cost.py's saved runs of `folder`, run 1 first."""
-    return [json.loads(p.read_text(encoding="utf-8")) for p in _outputs(folder, "run*.json")]
-HARNESS_SINGLE = ("random_vs_numpy", "one uniform a call")  # the one figure whose harness keeps more than a user
-
-
-def harness_moves(saved):
-    """Every pair's figure move from its calls alone to the harness, [(move, command, label, other side)], and every
-    side's harness time over its time alone, [(excess, command, label, side)]; each a fraction (+0.02: 2% higher).
-    A pair's figure is its other side's time over its first side's (orvane's). Where a command times one pair
-    several times (global_vs_scipy: each seed in each round), each is the median over its timings."""
-    grouped, seen = {}, set()
-    for command, records in saved["records"].items():
-        for r in records:
-            # one timing checked under several labels (the GARCH series, each against all) is counted once
-            timing = (command, tuple(r["sides"]), tuple(r["harness"]), tuple(r["alone"]))
-            if timing in seen:
-                continue
-            seen.add(timing)
-            grouped.setdefault((command, r["label"], tuple(r["sides"])), []).append(r)
-    figure_moves, side_excess = [], []
-    for (command, label, sides), records in grouped.items():
-        for i, name in enumerate(sides):
-            excess = statistics.median(r["harness"][i] / r["alone"][i] for r in records) - 1.0
-            side_excess.append((excess, command, label, name))
-        for j in range(1, len(sides)):
-            move = statistics.median((r["harness"][j] / r["harness"][0]) / (r["alone"][j] / r["alone"][0])
-                                     for r in records) - 1.0
-            figure_moves.append((move, command, label, sides[j]))
-    return figure_moves, side_excess
-
-
-HARNESS_MOVED = 0.05  # a figure the page names as moved by the harness: by more than this in every run
-
-
-def harness_words(runs):
-    """The page's paragraph on what the harness adds, from bench/harness_cost.py's runs (`runs`, saved): its causes,
-    and the figures of the page's commands that moved from the calls alone to the harness by more than HARNESS_MOVED in every run,
-    the same way, with each run's move. Each run's counts are bench/README.md's, not the page's."""
-    page = page_commands()
-    moves = [{(c, l, s): m for m, c, l, s in harness_moves(r)[0] if c in page} for r in runs]
-    single = [{side: e for e, c, l, side in harness_moves(r)[1] if (c, l) == HARNESS_SINGLE} for r in runs]
-    common = [k for k in moves[0] if all(k in m for m in moves[1:])]
-    moved = [k for k in common if all(abs(m[k]) > HARNESS_MOVED for m in moves)
-             and len({m[k] > 0 for m in moves}) == 1]
-    moved.sort(key=lambda k: -min(abs(m[k]) for m in moves))
-    named = "; ".join(f"{comparison_of(c, l)} ({l}, {s}), {' and '.join(f'{m[(c, l, s)]:+.0%}' for m in moves)}"
-                      for c, l, s in moved) or "none"
-    sides = sorted(single[0])
-    kept = ", ".join(f"{side} {' and '.join(f'{r[side]:+.0%}' for r in single)}" for side in sides)
-    loads = " and ".join(_span(r["load"]) for r in runs)
-    return (f"Inside the clock the harness adds a clock reading at each end of every call whose result is an array "
-            f"or an object, each checked before the next call; a batch of calls returning numbers is timed under "
-            f"one clock reading, its results kept in a list, where a user's loop drops each (one uniform a call, "
-            f"each side in the harness against alone: {kept}). Outside the clock, its checks leave the caches "
-            f"and the heap as their work left them, not as the side's previous call did: a call that returns a "
-            f"large array finds its memory where the checks left the heap, in glibc's default state above all, "
-            f"and a figure moves either way. In {len(runs)} runs of each command on {THIS_XEON_NAME} (at a load "
-            f"average of {loads}), the figures of the page's commands that moved by more than {HARNESS_MOVED:.0%} "
-            f"from the calls alone to the harness in every run, the same way (each run's move of the time of the "
-            f"side named over orvane's, above 0 in orvane's favour): {named}.")
-
-
-def harness_counts_words(runs):
-    """bench/README.md's sentence on each harness_cost.py run's counts: how many figures of the page's commands moved
-    from the calls alone to the harness by 3% or less, and by 5% or less."""
-    page = page_commands()
-    said = []
-    for k, run in enumerate(runs, 1):
-        moves = [m for m, c, l, _ in harness_moves(run)[0] if c in page]
-        within = [sum(1 for m in moves if abs(m) <= share) for share in (0.03, HARNESS_MOVED)]
-        said.append(f"run {k} (at a load average of {_span(run['load'])}) {within[0]} and {within[1]} of "
-                    f"{len(moves)}")
-    return (f"Of the figures of the page's commands, the ones that moved from the calls alone to the harness by 3% "
-            f"or less and by {HARNESS_MOVED:.0%} or less: {'; '.join(said)}.")
-
-
-# the page's commands with the harness of commit 8bf21a49 (old-pK) and the present one (new-pK), alternating
-HARNESS_CHANGE = ROOT / "bench" / "runs" / "xeon-6-85" / "harness-change"
-HARNESS_CHANGE_OWN = ("sobol_vs_scipy",)  # its command changed its allocator state since: sobol/ holds its runs
-
-
-def harness_change_moves(folder=HARNESS_CHANGE):
-    """[(move, key, old runs, new runs)] for every page figure timed with both harnesses whose runs lie apart and
-    whose median moved by more than HARNESS_MOVED, the largest first."""
-    def runs_of(side):
-        found = {}
-        for path in sorted(folder.glob(f"{side}-p*")):
-            for key, values in gather([path]).items():
-                found.setdefault(key, []).extend(r for _, r in values if r is not None)
-        return found
-    old, new = runs_of("old"), runs_of("new")
-    out = []
-    for key in sorted(page_keys() & set(old) & set(new)):
-        if key[0] in HARNESS_CHANGE_OWN:
-            continue
-        o, n = old[key], new[key]
-        move = statistics.median(n) / statistics.median(o) - 1.0
-        if abs(move) > HARNESS_MOVED and (min(n) > max(o) or max(n) < min(o)):
-            out.append((move, key, o, n))
-    return sorted(out, key=lambda m: -abs(m[0]))
-
-
-def harness_change_words(folder=HARNESS_CHANGE):
-    """The page's sentence on the harness this page's figures were made with and the present one, timed side by
-    side on this Xeon: the figures that moved by more than HARNESS_MOVED, their runs apart."""
-    moved = harness_change_moves(folder)
-    counts = sorted({len(list(folder.glob(f"{side}-p*"))) for side in ("old", "new")})
-    loads = _load_words(*sorted(folder.glob("*-p*")))
-    named = "; ".join(f"{comparison_of(c, l)} ({l}), {format_ratio(statistics.median(o))} and "
-                      f"{format_ratio(statistics.median(n))} ({m:+.1%})" for m, (c, l), o, n in moved)
-    sobol = sobol_change_words(folder / "sobol")
-    return (f"This page's figures were made with the harness of commit 8bf21a49, which timed a batch of calls "
-            f"under one clock reading, its results kept in a list, and checked them after it; the present one "
-            f"times each call by itself but where the results are numbers, and checks each as it returns. Timed "
-            f"side by side on {THIS_XEON_NAME} (the same module, up to {counts[-1]} runs of each command with each "
-            f"harness, alternating, {loads}), the page's figures whose runs lie apart and "
-            f"moved by more than {HARNESS_MOVED:.0%}, the old harness's median first: {named or 'none'}. {sobol}")
-
-
-def sobol_change_words(folder):
-    """The Sobol points with either harness in both allocator states (old-STATE.K.txt, new-STATE.K.txt)."""
-    said = []
-    for state, words in (("kept", "with memory kept"), ("default", "in glibc's default state")):
-        old, new = (", ".join(sobol_spans(folder, f"{side}-{state}.*.txt")[1]) for side in ("old", "new"))
-        said.append(f"{words}, {old} with the old and {new} with the present one")
-    return (f"The Sobol points (dimension 1, 10, 100 and 1000, {_load_words(folder)}): {'; '.join(said)}.")
+def generated_texts(stated):
+    """The page's texts made from the saved summary, which the page holds verbatim (its line breaks aside): the
+    summary table's lines."""
+    return summary_rows(stated)
 
 
 def prose_numbers(markdown, generated):
@@ -830,7 +767,7 @@ def prose_numbers(markdown, generated):
     return _NUMBER.findall(flat)
 
 
-def page_problems(markdown, stated, saved, windows_file):
+def page_problems(markdown, stated):
     """What is wrong with the page against the saved files: a figure that differs or lies outside the held sections,
     a generated text the page does not hold verbatim, or a number of its prose other than PAGE_NUMBERS (an input, a
     setting or one run's example, said once; a number a command measures is a figure or a generated text)."""
@@ -839,7 +776,7 @@ def page_problems(markdown, stated, saved, windows_file):
     problems += [f"not held: page {figure}, in no section of PAGE_FIGURES"
                  for figure in figures_outside(markdown, PAGE_FIGURES)]
     flat = " ".join(markdown.split())
-    generated = generated_texts(stated, saved, windows_file)
+    generated = generated_texts(stated)
     problems += [f"the page does not say: {piece}" for piece in generated if " ".join(piece.split()) not in flat]
     numbers = prose_numbers(markdown, generated)
     if numbers != PAGE_NUMBERS:
@@ -873,17 +810,6 @@ def spread_words(shares):
 
 
 # The sections of the sweeps' figures (made from the runs of one window): the page says how far their runs lie from
-# their typical values.
-SWEEP_SECTIONS = ("What a local refusal costs", "What a refused global fit costs", "Hard series")
-
-
-def sweep_spread_words_of(saved):
-    """The page's sentence on how far the runs of the sweeps' figures lie from their typical values (`saved`: a
-    saved summary, read)."""
-    return (f"Of the runs of the sweeps' figures (the refusal costs below and the GARCH fit's hard series), "
-            f"{spread_words(spread_shares(saved, SWEEP_SECTIONS)).replace('half within', 'half lie within', 1)} of "
-            "their figure's typical value.")
-
 
 def spread(args):
     """Prints how far the runs of the page's peer tables lie from their typical values (spread_shares)."""
@@ -898,7 +824,8 @@ def spread(args):
 # each a peer's time over orvane's. A figure where the two sides did different work (one reached the minimum on seeds
 # the other did not) is no key of its row: the row says where it has no ratio. The row gives the typical figures and
 # the ranges said one way: how many times faster orvane is ("2.74x faster"), or slower ("1.52x slower", the inverse
-# ratio), each range's ends rounded outward.
+# ratio), each range's ends rounded outward. A row of two roads gives its keys as {road's words: keys}, each road's
+# span said apart, the first road first ("5.51x to 6.82x faster (SciPy on the plain function); 1.01x slower to ...").
 _DE = ("orvane's C++ library on a compiled objective, what a C++ user gets; SciPy from Python on a vectorised NumPy "
        "objective")
 SUMMARY = [
@@ -911,9 +838,13 @@ SUMMARY = [
          "equality6 SLSQP")]),
     ("scipy-and-numpy", "differential evolution from Python, a fixed budget", "SciPy `differential_evolution`",
      "one whole search, the same generations, one seed",
-     "orvane's `minimize` calls a Python objective point by point; SciPy a vectorised NumPy objective once a "
-     "generation; where the budget ends before the minimum, other final values",
-     [("de_python_vs_scipy", f"{f} {d}") for f in ("Rosenbrock", "Rastrigin") for d in (2, 5, 10)]),
+     "orvane's `minimize` calls the Python objective point by point; SciPy a user's plain function point by point, "
+     "or a vectorised NumPy objective once a generation; where the budget ends before the minimum, other final "
+     "values",
+     {"(SciPy on the plain function)": [("de_python_vs_scipy_scalar", f"{f} {d}, SciPy scalar")
+                                         for f in ("Rosenbrock", "Rastrigin") for d in (2, 5, 10)],
+      "(SciPy vectorised)": [("de_python_vs_scipy", f"{f} {d}") for f in ("Rosenbrock", "Rastrigin")
+                             for d in (2, 5, 10)]}),
     ("scipy-and-numpy", "differential evolution in C++, a fixed budget", "SciPy `differential_evolution`",
      "one whole search, the same generations", _DE,
      [("global_vs_scipy", f"{f} {d} fixed budget") for f in ("Rastrigin", "Rosenbrock") for d in (2, 5, 10)]),
@@ -926,8 +857,8 @@ SUMMARY = [
      f"{_DE}; other evaluation counts; in 10 dimensions SciPy reaches the minimum on more seeds: no ratio there",
      [("global_vs_scipy", f"{f} {d} own rule, SciPy defaults") for f in ("Rastrigin", "Rosenbrock") for d in (2, 5)]),
     ("scipy-and-numpy", "Sobol points", "SciPy `qmc.Sobol`",
-     "about 2^20 coordinates, dimension 1 to 1000, glibc's allocator in its default state, the heap as the "
-     "command's checks left it",
+     "about 2^20 coordinates, dimension 1 to 1000, what each library's own loop gets: glibc's allocator in its own "
+     "state",
      "none: the same points", [("sobol_vs_scipy", f"dimension {d}") for d in (1, 10, 100, 1000)]),
     ("scipy-and-numpy", "pseudo-random draws in a batch", "NumPy", "10^7 uniforms or Gaussians, or Gaussian sequences",
      "doubles from 32 bits against NumPy's 53; the sequences' Gaussians by two methods",
@@ -987,12 +918,11 @@ SUMMARY = [
      "each weights the options by its own formula", [("gjr_variance_vs_peers", "var repl")]),
     ("ta-lib-and-arch", "chart indicators, outputs read back", "TA-Lib",
      "9 indicators on 10^6 bars, memory a call frees kept for the next (glibc's default state: {default})",
-     "orvane checks every bar and copies each output into a new array; its Bollinger bands recompute each "
-     "window{either}",
+     "orvane checks every bar and copies each output into a new array; its Bollinger bands recompute each window",
      [("chart_vs_talib", f"{i} with outputs") for i in CHART_INDICATORS]),
     ("ta-lib-and-arch", "chart indicators, the call alone", "TA-Lib",
      "9 indicators on 10^6 bars, memory a call frees kept for the next (glibc's default state: {default})",
-     "orvane checks every bar; its Bollinger bands recompute each window{either}",
+     "orvane checks every bar; its Bollinger bands recompute each window",
      [("chart_vs_talib", f"{i} call alone") for i in CHART_INDICATORS]),
     ("ta-lib-and-arch", "a GARCH(1,1) fit", "arch", "2,500 and 100,000 returns, wall time",
      "two fits, each from its own backcast to its own stop",
@@ -1030,292 +960,38 @@ def _said(low, high, figure, outward=False):
 DEFAULT_STATE = "chart_vs_talib_default"  # the chart command in glibc's default allocator state
 
 
-def summary_rows(stated, runs=None):
-    """The lines of the page's summary table from the stated figures (a key missing from them is an error); a row
-    whose "what differs" holds {either} says there its indicators near parity, from `runs` (chart_runs)."""
+def row_keys(keys):
+    """Every (command, label) key of a summary row, its roads' in order (see SUMMARY)."""
+    return [key for road in keys.values() for key in road] if isinstance(keys, dict) else list(keys)
+
+
+def _spans(stated, keys):
+    """The typical span and the range of a set of figures, each said one way."""
+    typicals = [stated[k][0] for k in keys]
+    lows = [stated[k][1] for k in keys]
+    highs = [stated[k][2] for k in keys]
+    typical = _said(min(typicals, key=_speed), max(typicals, key=_speed), format_ratio)
+    spread = _said(min(lows, key=_speed), max(highs, key=_speed), lambda x: _plain(x, 2), outward=True)
+    return typical, spread
+
+
+def summary_rows(stated):
+    """The lines of the page's summary table from the stated figures (a key missing from them is a KeyError)."""
     lines = ["| comparison | peer | what is timed | what differs | orvane (typical) | range over runs | |",
              "| --- | --- | --- | --- | --- | --- | --- |"]
     for anchor, comparison, peer, timed, differs, keys in SUMMARY:
-        typicals = [stated[k][0] for k in keys]
-        lows = [stated[k][1] for k in keys]
-        highs = [stated[k][2] for k in keys]
-        typical = _said(min(typicals, key=_speed), max(typicals, key=_speed), format_ratio)
-        spread = _said(min(lows, key=_speed), max(highs, key=_speed), lambda x: _plain(x, 2), outward=True)
+        roads = keys.items() if isinstance(keys, dict) else [("", keys)]
+        said = [(*_spans(stated, road), words) for words, road in roads]
+        typical = "; ".join(f"{t} {w}".strip() for t, _, w in said)
+        spread = "; ".join(f"{s} {w}".strip() for _, s, w in said)
         if "{default}" in timed:
             # the chart's rows in the other allocator state: the range over their runs
-            other = [(DEFAULT_STATE, label) for _, label in keys]
+            other = [(DEFAULT_STATE, label) for _, label in row_keys(keys)]
             timed = timed.replace("{default}", _said(min((stated[k][1] for k in other), key=_speed),
                                                      max((stated[k][2] for k in other), key=_speed),
                                                      lambda x: _plain(x, 2), outward=True) + " over runs")
-        if "{either}" in differs:
-            differs = differs.replace("{either}", either_way_words(keys, runs))
         lines.append(f"| {comparison} | {peer} | {timed} | {differs} | {typical} | {spread} | [detail](#{anchor}) |")
     return lines
-
-
-# ---- another processor: the page's commands run once on a machine of another processor ------------------------
-# bench/runs/another-processor/ holds the runs (one folder a window, as `run` writes them, its README saying how they
-# were made); the page says what they put within its ranges and which comparisons moved most, as a text made here.
-
-OTHER_PROCESSOR = ROOT / "bench" / "runs" / "another-processor"
-OTHER_CPU = "Intel(R) Xeon(R) Processor"  # what `lscpu` says of the machine the runs were made on
-MOVED_MOST = 0.25  # a comparison is named where one of its figure-runs moved by at least this much
-
-
-def command_folders(run_folder):
-    return sorted(p for p in Path(run_folder).iterdir() if p.is_dir())
-
-
-def other_processor_moves(stated, run_folder):
-    """For one run folder of the other processor: (figure-runs within the stated ranges, figure-runs with a ratio,
-    the load average's lowest and highest, [(comparison, lowest move, highest move)] of each summary row, each move
-    a figure-run's ratio over its typical value, less 1, and [(figure, typical, ratio)] of the figure-runs on the
-    other side of 1 from their typical value)."""
-    folders = command_folders(run_folder)
-    values = gather(folders)
-    loads = [r[k] for f in folders for line in (f / "runs.jsonl").read_text(encoding="utf-8").splitlines()
-             if line.strip() for r in [json.loads(line)] for k in ("load_before", "load_after")]
-    within = counted = 0
-    for key, runs in values.items():
-        if key not in stated:
-            continue
-        typical, low, high = stated[key]
-        for _, r in runs:
-            if r is not None:
-                counted += 1
-                within += low <= r <= high
-    flips = [(key, stated[key][0], r) for key, runs in values.items() if key in stated for _, r in runs
-             if r is not None and (r - 1.0) * (stated[key][0] - 1.0) < 0.0]
-    rows = []
-    for _, comparison, _, _, _, keys in SUMMARY:
-        moves = [r / stated[k][0] - 1.0 for k in keys for _, r in values.get(k, []) if r is not None]
-        if moves:
-            rows.append((comparison, min(moves), max(moves)))
-    return within, counted, (min(loads), max(loads)), rows, flips
-
-
-# the commands run a second way, named on the page by the comparison of the first and the way
-SECOND_WAYS = {"chart_vs_talib_default": ("chart_vs_talib", "glibc's default state"),
-               "garch_vs_arch_cpu": ("garch_vs_arch", "CPU time")}
-
-
-def comparison_of(command, label):
-    """The page's name for a command's figure or timing: its summary row's comparison (a command run a second way,
-    SECOND_WAYS, named by its first's and the way), or the row of another figure of the command."""
-    first, way = SECOND_WAYS.get(command, (command, None))
-    rows = [(comparison, keys) for _, comparison, _, _, _, keys in SUMMARY]
-    name = next((c for c, keys in rows if (first, label) in keys), None) or \
-        next((c for c, keys in rows if any(k[0] == first for k in keys)), first)
-    return f"{name}, {way}" if way else name
-
-
-def _window_runs(run_folder):
-    """The fewest and most runs of a command in one run folder of the other processor."""
-    return runs_span([json.loads(line) for f in command_folders(run_folder)
-                      for line in (f / "runs.jsonl").read_text(encoding="utf-8").splitlines() if line.strip()])
-
-
-def other_processor_words(stated, folder=OTHER_PROCESSOR):
-    """The page's sentences on another processor: each run folder's share within the ranges and load, then the
-    comparisons whose figures moved most (by at least MOVED_MOST in one run of any folder), most first."""
-    runs = sorted(p for p in Path(folder).iterdir() if p.is_dir())
-    said, moved, flipped = [], {}, {}
-    for run in runs:
-        within, counted, (low, high), rows, flips = other_processor_moves(stated, run)
-        for key, typical, r in flips:
-            flipped.setdefault((key, typical), []).append(r)
-        said.append(f"{within} of the {counted} runs of its figures in {_runs(_window_runs(run))} (load average "
-                    f"{low:.1f} to {high:.1f})")
-        for comparison, least, most in rows:
-            a, b = moved.get(comparison, (least, most))
-            moved[comparison] = (min(a, least), max(b, most))
-    named = sorted(((c, a, b) for c, (a, b) in moved.items() if max(abs(a), abs(b)) >= MOVED_MOST),
-                   key=lambda m: -max(abs(m[1]), abs(m[2])))
-    moves = "; ".join(f"{c} {a:+.0%}" + (f" to {b:+.0%}" if f"{a:+.0%}" != f"{b:+.0%}" else "") for c, a, b in named)
-    turned = "; ".join(f"{comparison_of(command, label)} ({label}), {format_ratio(typical)} here, "
-                       f"{', '.join(map(format_ratio, rs))} there" for ((command, label), typical), rs in flipped.items())
-    kept = (f"Every figure kept its direction (above or below 1) but {len(flipped)}: {turned}." if flipped
-            else "Every figure kept its direction (above or below 1).")
-    return (f"On a machine of another processor (`lscpu`: \"{OTHER_CPU}\"), in {len(runs)} windows of load, each "
-            f"command pinned to one core as here, put within this page's ranges {'; '.join(said)}. Each "
-            f"comparison's figures there against their typical values here (above 0, orvane relatively faster "
-            f"there), where one moved by a quarter or more: {moves or 'none'}. {kept}")
-
-
-# ---- machines of other kinds, run beside the page's: bench/runs/ ----------------------------------------------
-# The runs of two more Intel Xeons, each folder with a README saying how they were made: the third processor's (a
-# copy of runs made elsewhere) and this Xeon's. The page's sentences on the lognormal paths' harness, the Sobol
-# points' allocator states, the Python differential evolution's scalar road and the chart indicators near parity
-# are made from them here.
-
-RUNS = ROOT / "bench" / "runs"
-THIRD_PROCESSOR = RUNS / "third-processor"  # `lscpu`: Intel Xeon, family 6 model 167
-THIS_XEON = RUNS / "xeon-6-85"  # `lscpu`: Intel Xeon, family 6 model 85
-THIS_XEON_NAME = "an Intel Xeon of family 6 model 85"
-
-# simulate_vs_numpy.py with the harness of the other processor's runs (commit 36da2587) and today's, the same module,
-# alternating: (machine, folder, today's outputs, the old harness's outputs), each a glob in the folder
-LOGNORMAL_RUNS = [
-    ("an Intel Xeon of family 6 model 167", THIRD_PROCESSOR, "new_simulate*.txt", "old_simulate*.txt"),
-    (THIS_XEON_NAME, THIS_XEON / "lognormal-harness", "harness-8bf21a49.*.txt", "harness-36da2587.*.txt"),
-]
-LOGNORMAL_CASES = (("gbm, 1 asset", "one asset"), ("gbm, 10 assets", "ten"))
-_SIMULATE_RATIO = re.compile(r"^(gbm, \d+ assets?)\b.*ratio numpy / orvane\s+(\S+)\s*$", re.M)
-
-
-def simulate_ratios(text):
-    """{case: ratio} of one simulate_vs_numpy.py output ("gbm, 1 asset": 1.43)."""
-    return {case: float(r) for case, r in _SIMULATE_RATIO.findall(text)}
-
-
-def _outputs(folder, pattern):
-    """The files of `folder` matching `pattern`, run 10 after run 9."""
-    return sorted(folder.glob(pattern), key=lambda p: [int(t) if t.isdigit() else t for t in re.split(r"(\d+)",
-                                                                                                     p.name)])
-
-
-def _load_words(*folders):
-    """"at a load average of 2.4 to 3.4" from the folders' runs.jsonl ("load not recorded" without one)."""
-    paths = [folder / "runs.jsonl" for folder in folders if (folder / "runs.jsonl").exists()]
-    if not paths:
-        return "load not recorded"
-    loads = [r[k] for path in paths for line in path.read_text(encoding="utf-8").splitlines() if line.strip()
-             for r in [json.loads(line)] for k in ("load_before", "load_after")]
-    return f"at a load average of {_span([round(min(loads), 1), round(max(loads), 1)])}"
-
-
-def _median_ratio(paths, case):
-    return statistics.median(simulate_ratios(p.read_text(encoding="utf-8"))[case] for p in paths)
-
-
-def _moves(pairs):
-    return " and ".join(f"{b / a - 1.0:+.0%}" for a, b in pairs)
-
-
-def lognormal_words(stated, runs=LOGNORMAL_RUNS):
-    """The page's sentences on what moved the lognormal paths' figures on other processors: each machine's figures
-    with the old harness and today's (the median of its runs), then the harness's move and the processor's (today's
-    harness there against the page's typical values)."""
-    machines, harness, processor, harness_moves, moved = [], [], [], [], []
-    page = [stated[("simulate_vs_numpy", case)][0] for case, _ in LOGNORMAL_CASES]
-    for name, folder, today_glob, old_glob in runs:
-        today, old = _outputs(folder, today_glob), _outputs(folder, old_glob)
-        if not today or len(today) != len(old):
-            raise ValueError(f"{folder}: {len(today)} runs with today's harness, {len(old)} with the old one")
-        now = [_median_ratio(today, case) for case, _ in LOGNORMAL_CASES]
-        then = [_median_ratio(old, case) for case, _ in LOGNORMAL_CASES]
-        count = f"{len(today)} run{'' if len(today) == 1 else 's'} of each" + ("" if len(today) == 1 else ", medians")
-        cases = ", ".join(f"{words} {format_ratio(a)} and {format_ratio(b)}"
-                          for (_, words), a, b in zip(LOGNORMAL_CASES, then, now))
-        machines.append(f"on {name} ({count}, {_load_words(folder)}), {cases}")
-        harness.append(_moves(zip(now, then)))
-        processor.append(_moves(zip(page, now)))
-        harness_moves += [b / a - 1.0 for a, b in zip(now, then)]
-        moved += [b / a - 1.0 for a, b in zip(page, now)]
-    page_words = " and ".join(format_ratio(x) for x in page)
-    largest = {what: max(abs(m) for m in moves) for what, moves in (("harness", harness_moves), ("processor", moved))}
-    most = max(largest, key=largest.get)
-    ways = " and in either direction" if min(moved) < 0.0 < max(moved) else ""
-    return (f"Lognormal paths, timed side by side with the harness of those runs (commit 36da2587) and with that "
-            f"of commit 8bf21a49, with which this page's figures were made (the same module, alternating, at the same "
-            f"load), read, the old harness's figure first: {'; '.join(machines)}. The old harness moved them by "
-            f"{', '.join(harness)} (one asset and ten, machine by machine); the processor, the later harness there "
-            f"against this page's typical values ({page_words}), by {', '.join(processor)}: the {most} moved them "
-            f"most{ways}.")
-
-
-# sobol_vs_scipy.py in both allocator states, alternating: kept.K.txt and default.K.txt
-SOBOL_RUNS = THIS_XEON / "sobol"
-_SOBOL_ROW = re.compile(r"^\s+(\d+)\s+\d+\s+[\d.]+\s+[\d.]+\s+(\S+)\s", re.M)
-
-
-def sobol_ratios(text):
-    """{dimension: ratio} of one sobol_vs_scipy.py output."""
-    return {int(d): float(r) for d, r in _SOBOL_ROW.findall(text)}
-
-
-def sobol_spans(folder, pattern):
-    """The number of sobol_vs_scipy.py outputs of `folder` matching `pattern`, and each dimension's lowest and
-    highest ratio over them ("2.36 to 2.42"), the dimensions in order."""
-    runs = [sobol_ratios(p.read_text(encoding="utf-8")) for p in _outputs(folder, pattern)]
-    return len(runs), [f"{format_ratio(min(r[d] for r in runs))} to {format_ratio(max(r[d] for r in runs))}"
-                       for d in sorted(runs[0])]
-
-
-def sobol_state_words(folder=SOBOL_RUNS):
-    """The page's sentence on the Sobol figures in both allocator states on this Xeon: each dimension's lowest and
-    highest run in each state."""
-    said = []
-    for state, words in (("kept", "with memory kept"), ("default", "in glibc's default state")):
-        count, spans = sobol_spans(folder, f"{state}.*.txt")
-        said.append((count, ", ".join(spans[:-1]) + f" and {spans[-1]} {words}"))
-    counts = {n for n, _ in said}
-    return (f"On {THIS_XEON_NAME} ({_span([min(counts), max(counts)])} runs of each state, alternating, "
-            f"{_load_words(folder)}), dimension 1, 10, 100 and 1000 read {said[0][1]}, and {said[1][1]}.")
-
-
-# de_python_vs_scipy.py once on each road: vectorised.txt and scalar.txt
-DE_RUNS = THIS_XEON / "de"
-# a row of the table: problem, generations, evaluations, two final values, two times, the ratio
-_DE_ROW = re.compile(r"^(Rosenbrock|Rastrigin) (\d+)(?:, SciPy scalar)?\s+\d+\s+\d+(?:\s+\S+){4}\s+(\S+)", re.M)
-
-
-def de_ratios(text):
-    """{(function, dimension): ratio} of one de_python_vs_scipy.py output."""
-    return {(f, int(d)): float(r) for f, d, r in _DE_ROW.findall(text)}
-
-
-def de_road_words(folder=DE_RUNS):
-    """The page's sentence on the two roads of SciPy's differential evolution on this Xeon, one run of each."""
-    roads = {road: de_ratios((folder / f"{road}.txt").read_text(encoding="utf-8")) for road in ("vectorised", "scalar")}
-    said = []
-    for function in ("Rosenbrock", "Rastrigin"):
-        dims = sorted(d for f, d in roads["scalar"] if f == function)
-        figures_of = {road: ", ".join(format_ratio(roads[road][(function, d)]) for d in dims) for road in roads}
-        said.append(f"{function} in {', '.join(map(str, dims))} dimensions {figures_of['vectorised']} vectorised, "
-                    f"{figures_of['scalar']} scalar")
-    return (f"On {THIS_XEON_NAME} (one run of each road, {_load_words(folder)}): {'; '.join(said)}.")
-
-
-# the chart command's runs on every machine, both allocator states: the page's (its saved summary), the other
-# processor's windows, the third processor's runs and this Xeon's
-CHART_COMMANDS = ("chart_vs_talib", DEFAULT_STATE)
-CHART_MACHINES = "four machines (this page's and three Intel Xeons)"
-
-
-def chart_run_folders():
-    windows = sorted(p for p in OTHER_PROCESSOR.iterdir() if p.is_dir())
-    return ([f for w in windows for f in command_folders(w)]
-            + sorted(p for p in THIRD_PROCESSOR.iterdir() if p.is_dir()) + [THIS_XEON / "chart"])
-
-
-def chart_runs(saved):
-    """{(command, label): [ratio, ...]}: every run of the chart command's figures, in both allocator states, on the
-    page's machine (`saved`, the saved summary) and in the folders of chart_run_folders."""
-    out = {}
-    for key, entry in saved.items():
-        command, label = key.split("\t", 1)
-        if command in CHART_COMMANDS:
-            out.setdefault((command, label), []).extend(r for r in entry["values"].values() if r is not None)
-    for key, runs in gather(chart_run_folders()).items():
-        if key[0] in CHART_COMMANDS:
-            out.setdefault(key, []).extend(r for _, r in runs if r is not None)
-    return out
-
-
-def either_way_words(keys, runs):
-    """What a chart row adds on its indicators near parity: those whose runs (`runs`, chart_runs), in either
-    allocator state, lie on both sides of 1, each with its lowest and highest run ("" where none does)."""
-    said = []
-    for command, label in keys:
-        values = runs.get((command, label), []) + runs.get((DEFAULT_STATE, label), [])
-        if values and min(values) < 1.0 < max(values):
-            indicator = next(i for i in CHART_INDICATORS if label.startswith(f"{i} "))
-            said.append(f"{indicator} {_said(min(values), max(values), lambda x: _plain(x, 2), outward=True)}")
-    if not said:
-        return ""
-    return (f"; near parity, faster or slower by machine and run: {', '.join(said)} over the runs of "
-            f"{CHART_MACHINES}, both allocator states")
 
 
 # ---- windows: the ranges' runs and a further window read against them ------------------------------------------
@@ -1353,8 +1029,7 @@ def windows(args):
            "check": {**window_of(args.check),
                      "values": {f"{c}\t{l}": dict(runs) for (c, l), runs in values.items() if (c, l) in stated}}}
     Path(args.save).write_text(json.dumps(out, indent=1) + "\n", encoding="utf-8")
-    print(held_out_words(stated, out))
-    print(moves_words(json.loads(Path(args.stated).read_text(encoding="utf-8")), out))
+    print(windows_words(stated, json.loads(Path(args.stated).read_text(encoding="utf-8")), out))
     return 0
 
 
@@ -1389,7 +1064,8 @@ def held_out_words(stated, windows_file):
     """The page's sentences on the ranges' windows and the further window read against them."""
     ranges = windows_file["ranges"]
     parts = [f"{_runs(w['runs'])} at a load average of {_span(w['load'])}" for w in ranges]
-    made = f"Each range is made from the runs of {len(ranges)} windows: " + ", and ".join(parts) + "."
+    made = (f"Each range is made from the runs of {len(ranges)} window{'' if len(ranges) == 1 else 's'}: "
+            + ", and ".join(parts) + ".")
     check = windows_file["check"]
     within, count = held_out(stated, windows_file)
     share = f"{within / count:.0%}" if count else "no share"
@@ -1429,11 +1105,55 @@ def window_moves(saved, windows_file):
 
 
 def moves_words(saved, windows_file):
-    """The page's sentence on how far load moved the figures between the ranges' two windows."""
+    """bench/README.md's sentence on how far load moved the figures between the ranges' first two windows ("" where
+    the ranges have one window)."""
+    if len(windows_file["ranges"]) < 2:
+        return ""
     moves, typical = window_moves(saved, windows_file)
     named = "; ".join(f"{c} {l} {m:+.0%}" for (c, l), m in moves[:MOVES_NAMED])
     return (f"From the first window to the second, a figure's median moved by {typical:.0%} (the median over "
             f"{len(moves)} figures); most: {named}.")
+
+
+# bench/README.md gives the windows sentences between these two lines, where `page --write` writes them and `page`
+# holds them.
+README_WINDOWS = ("<!-- the windows of bench/windows.json, written by bench/figures.py page --write -->",
+                  "<!-- end of the windows -->")
+
+
+def windows_words(stated, saved, windows_file):
+    """bench/README.md's sentences on the windows of the ranges and the further window (held_out_words,
+    moves_words); `saved` is the saved summary, read."""
+    return " ".join(filter(None, (held_out_words(stated, windows_file), moves_words(saved, windows_file))))
+
+
+def _readme_block(readme):
+    """(start, end): the offsets of the text between README_WINDOWS's two lines; ValueError where either is
+    missing."""
+    begin, finish = README_WINDOWS
+    if begin not in readme or finish not in readme[readme.find(begin):]:
+        raise ValueError(f"bench/README.md has no lines {begin!r} and {finish!r} around its windows sentences")
+    start = readme.index(begin) + len(begin)
+    return start, readme.index(finish, start)
+
+
+def write_readme(readme, stated, saved, windows_file):
+    """The README with its windows sentences written anew from the windows file."""
+    start, end = _readme_block(readme)
+    words = textwrap.fill(windows_words(stated, saved, windows_file), width=79, break_on_hyphens=False)
+    return readme[:start] + "\n" + words + "\n" + readme[end:]
+
+
+def readme_problems(readme, stated, saved, windows_file):
+    """What is wrong with bench/README.md's windows sentences against the windows file: [] or one line."""
+    try:
+        start, end = _readme_block(readme)
+    except ValueError as error:
+        return [str(error)]
+    ours = " ".join(windows_words(stated, saved, windows_file).split())
+    theirs = " ".join(readme[start:end].split())
+    return [] if ours == theirs else [f"bench/README.md's windows sentences are not those of the windows file: "
+                                      f"README {theirs!r}, windows file {ours!r}"]
 
 
 def main():
@@ -1467,10 +1187,14 @@ def main():
                    "each")
     w.add_argument("--check", required=True, help="the further window's run folder")
     w.add_argument("--save", required=True, help="the windows file to write (bench/windows.json)")
-    p = sub.add_parser("page", help="the figures of docs/benchmarks.md against a saved summary")
+    p = sub.add_parser("page", help="docs/benchmarks.md against a saved summary, and bench/README.md's windows "
+                       "sentences against the windows file")
     p.add_argument("stated")
     p.add_argument("--page", default=str(ROOT / "docs" / "benchmarks.md"))
+    p.add_argument("--readme", default=str(ROOT / "bench" / "README.md"))
     p.add_argument("--windows", default=str(ROOT / "bench" / "windows.json"))
+    p.add_argument("--write", action="store_true", help="first write the page's figures and summary table from the "
+                   "saved summary, and the README's windows sentences from the windows file, in place")
     args = parser.parse_args()
     if args.what == "run":
         run(args)

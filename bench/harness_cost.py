@@ -7,9 +7,7 @@ one uniform a call's loop of a million calls), neither kept nor checked. For eve
 command records each side's best time per call in the harness and alone (benchkit.time_sides). This prints, pair by
 pair, each side's harness time over its time alone, and how much the pair's figure (the peer's time over orvane's)
 moves from alone to the harness: +2% reads the figure 2% higher in the harness than in the user's loops, in
-orvane's favour. `--save` keeps the records (bench/runs/xeon-6-85/harness-cost/runK.json, one file a run: the figures
-moved by more than 5% in every run are docs/benchmarks.md's, each run's counts bench/README.md's); `report FILE`
-prints a saved file again.
+orvane's favour. `--save` keeps the records (one file a run); `report FILE` prints a saved file again.
 
     bench/.peers/bin/python bench/harness_cost.py run --core 6 --save bench/runs/xeon-6-85/harness-cost/run3.json
     bench/.peers/bin/python bench/harness_cost.py run --core 6 --only random_vs_numpy simulate_vs_numpy
@@ -26,6 +24,7 @@ inside its clock), and what runs inside a peer's own loop.
 import argparse
 import json
 import os
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -33,7 +32,7 @@ import time
 from pathlib import Path
 
 from benchkit import ALONE_ENV, ROOT
-from figures import COMMANDS, harness_moves
+from figures import COMMANDS
 
 LARGEST = 5  # the moves named at the end
 
@@ -68,6 +67,32 @@ def run(args):
     print()
     report(saved)
     return 1 if failed else 0
+
+
+def harness_moves(saved):
+    """Every pair's figure move from its calls alone to the harness, [(move, command, label, other side)], and every
+    side's harness time over its time alone, [(excess, command, label, side)]; each a fraction (+0.02: 2% higher).
+    A pair's figure is its other side's time over its first side's (orvane's). Where a command times one pair
+    several times (global_vs_scipy: each seed in each round), each is the median over its timings."""
+    grouped, seen = {}, set()
+    for command, records in saved["records"].items():
+        for r in records:
+            # one timing checked under several labels (the GARCH series, each against all) is counted once
+            timing = (command, tuple(r["sides"]), tuple(r["harness"]), tuple(r["alone"]))
+            if timing in seen:
+                continue
+            seen.add(timing)
+            grouped.setdefault((command, r["label"], tuple(r["sides"])), []).append(r)
+    figure_moves, side_excess = [], []
+    for (command, label, sides), records in grouped.items():
+        for i, name in enumerate(sides):
+            excess = statistics.median(r["harness"][i] / r["alone"][i] for r in records) - 1.0
+            side_excess.append((excess, command, label, name))
+        for j in range(1, len(sides)):
+            move = statistics.median((r["harness"][j] / r["harness"][0]) / (r["alone"][j] / r["alone"][0])
+                                     for r in records) - 1.0
+            figure_moves.append((move, command, label, sides[j]))
+    return figure_moves, side_excess
 
 
 def report(saved):

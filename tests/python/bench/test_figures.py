@@ -170,16 +170,19 @@ def shipped():
 
 
 def test_the_shipped_page_is_held_whole_by_its_files():
-    """Every figure of docs/benchmarks.md as bench/figures.json gives it, its summary table and its sentences on
-    load as made from bench/figures.json and bench/windows.json, and every other number of its prose as
-    PAGE_NUMBERS lists it."""
-    assert figures.page_problems(*shipped()) == []
+    """Every figure of docs/benchmarks.md as bench/figures.json gives it, its summary table as made from it, and
+    every other number of its prose as PAGE_NUMBERS lists it; bench/README.md's windows sentences as made from
+    bench/windows.json."""
+    page, stated, saved, windows = shipped()
+    assert figures.page_problems(page, stated) == []
+    readme = (ROOT / "bench" / "README.md").read_text(encoding="utf-8")
+    assert figures.readme_problems(readme, stated, saved, windows) == []
 
 
 def test_any_number_changed_on_a_copy_of_the_page_is_caught():
-    """Each number of the page outside code (a figure, a count, a share, a load, a number of its prose), its first
+    """Each number of the page outside code (a figure, a number of its summary table or of its prose), its first
     digit changed, makes the page wrong against its files."""
-    page, stated, saved, windows = shipped()
+    page, stated, _, _ = shipped()
     text = re.sub(r"^ {4,}\S.*$", lambda m: "\0" * len(m.group(0)), page, flags=re.M)  # code blocks: not read
     text = re.sub(r"`[^`\n]*`|\]\([^)]*\)", lambda m: "\0" * len(m.group(0)), text)
     found = list(re.finditer(r"(?<![\d.,])\d+", text))
@@ -187,7 +190,7 @@ def test_any_number_changed_on_a_copy_of_the_page_is_caught():
     for m in found:
         digit = page[m.start()]
         changed = page[:m.start()] + ("7" if digit != "7" else "8") + page[m.start() + 1:]
-        assert figures.page_problems(changed, stated, saved, windows), page[m.start() - 40:m.end() + 20]
+        assert figures.page_problems(changed, stated), page[m.start() - 40:m.end() + 20]
 
 
 @pytest.mark.parametrize("low, high, shown", [
@@ -217,75 +220,42 @@ def test_a_range_is_said_with_each_end_rounded_outward(low, high, shown):
 
 
 def test_the_summary_table_gives_each_rows_typical_span_and_its_ranges_lowest_and_highest_end(monkeypatch):
-    """A row's range runs from the lowest low of its figures' ranges to the highest high, here two figures' ends."""
+    """A row's range runs from the lowest low of its figures' ranges to the highest high, here two figures' ends; a
+    row of two roads says each road's apart, the first first."""
     monkeypatch.setattr(figures, "SUMMARY", [
         ("a", "two calls", "SciPy", "a call", "none", [("s", "x"), ("s", "y")]),
-        ("b", "one call", "NumPy", "a call", "its own rule", [("s", "z")])])
+        ("b", "one call", "NumPy", "a call", "its own rule", [("s", "z")]),
+        ("c", "two roads", "SciPy", "a search", "the objective", {"(plain)": [("s", "z")],
+                                                                  "(vectorised)": [("s", "x"), ("s", "y")]})])
     stated = {("s", "x"): (2.0, 1.8, 2.4), ("s", "y"): (0.5, 0.45, 0.6), ("s", "z"): (3.0, 2.8, 3.2)}
     assert figures.summary_rows(stated)[2:] == [
         "| two calls | SciPy | a call | none | 2.00x slower to 2.00x faster | 2.3x slower to 2.4x faster | [detail](#a) |",
-        "| one call | NumPy | a call | its own rule | 3.00x faster | 2.8x to 3.2x faster | [detail](#b) |"]
-
-
-def test_a_chart_row_names_the_indicators_whose_runs_lie_on_both_sides_of_1():
-    keys = [("chart_vs_talib", "SMA with outputs"), ("chart_vs_talib", "EMA with outputs")]
-    runs = {("chart_vs_talib", "SMA with outputs"): [0.6, 0.9], (figures.DEFAULT_STATE, "SMA with outputs"): [1.2],
-            ("chart_vs_talib", "EMA with outputs"): [0.5, 0.99], (figures.DEFAULT_STATE, "EMA with outputs"): [0.8]}
-    assert figures.either_way_words(keys, runs) == (
-        "; near parity, faster or slower by machine and run: SMA 1.7x slower to 1.2x faster over the runs of "
-        f"{figures.CHART_MACHINES}, both allocator states")
-    assert figures.either_way_words(keys[1:], runs) == ""
-
-
-SIMULATE_OUTPUT = """gbm, 1 asset, 10000 x 252           simulate_gbm                                     15.25
-gbm, 1 asset, 10000 x 252           ratio numpy / orvane                              {one}
-gbm, 10 assets rho 0.3, 1000 x 252  ratio numpy / orvane                              {ten}
-"""
-
-
-def test_the_lognormal_sentence_sets_the_harness_move_beside_the_processors(tmp_path):
-    """Each machine's median with either harness; the harness's move (old over today's) and the processor's
-    (today's there over the page's typical value)."""
-    a, b = tmp_path / "a", tmp_path / "b"
-    for folder, runs in ((a, {"new1": (1.40, 1.80), "old1": (1.50, 1.90)}),
-                         (b, {"new1": (0.80, 1.00), "new2": (0.90, 1.10), "new3": (0.85, 2.00),
-                              "old1": (0.90, 1.10), "old2": (0.99, 1.20), "old3": (0.95, 1.15)})):
-        folder.mkdir()
-        for name, (one, ten) in runs.items():
-            (folder / f"{name}.txt").write_text(SIMULATE_OUTPUT.format(one=one, ten=ten), encoding="utf-8")
-    (b / "runs.jsonl").write_text(json.dumps({"load_before": 2.04, "load_after": 3.46}) + "\n", encoding="utf-8")
-    stated = {("simulate_vs_numpy", "gbm, 1 asset"): (1.0, 0.9, 1.1),
-              ("simulate_vs_numpy", "gbm, 10 assets"): (1.25, 1.2, 1.3)}
-    words = figures.lognormal_words(stated, [("machine A", a, "new*.txt", "old*.txt"),
-                                             ("machine B", b, "new*.txt", "old*.txt")])
-    assert ("on machine A (1 run of each, load not recorded), one asset 1.50 and 1.40, ten 1.90 and 1.80; on "
-            "machine B (3 runs of each, medians, at a load average of 2 to 3.5), one asset 0.950 and 0.850, ten 1.15 "
-            "and 1.10.") in words
-    assert ("moved them by +7% and +6%, +12% and +5% (one asset and ten, machine by machine); the processor, the "
-            "later harness there against this page's typical values (1.00 and 1.25), by +40% and +44%, -15% and "
-            "-12%: the processor moved them most and in either direction.") in words
-    with pytest.raises(ValueError, match="1 runs with today's harness, 0 with the old one"):
-        figures.lognormal_words(stated, [("machine A", a, "new*.txt", "none*.txt")])
-
-
-def test_the_sobol_and_de_outputs_are_read_row_by_row():
-    sobol = """    d        n   ours Mcoord/s  scipy Mcoord/s scipy/orvane  ours setup ms scipy setup ms
-    1  1048576           216.0            90.0         2.40          0.001          0.140
- 1000     1048           654.3           253.4         2.58          0.487          0.849
-"""
-    assert figures.sobol_ratios(sobol) == {1: 2.40, 1000: 2.58}
-    de = """problem         generations evaluations     orvane f      scipy f  orvane ms   scipy ms    ratio
-Rosenbrock 2            100        3030    3.078e-10    8.177e-11      47.67      68.69     1.44
-Rastrigin 10, SciPy scalar   600   90150  3.182e+01  3.438e+01  1306.78  8499.90  6.50  (the budget ends before ...)
-peer checked: Rastrigin 5: SciPy's 6 defined values are numbers
-"""
-    assert figures.de_ratios(de) == {("Rosenbrock", 2): 1.44, ("Rastrigin", 10): 6.50}
+        "| one call | NumPy | a call | its own rule | 3.00x faster | 2.8x to 3.2x faster | [detail](#b) |",
+        "| two roads | SciPy | a search | the objective | 3.00x faster (plain); 2.00x slower to 2.00x faster "
+        "(vectorised) | 2.8x to 3.2x faster (plain); 2.3x slower to 2.4x faster (vectorised) | [detail](#c) |"]
+    with pytest.raises(KeyError):
+        figures.summary_rows({k: v for k, v in stated.items() if k != ("s", "y")})
 
 
 def test_every_summary_figure_is_one_the_detailed_tables_give():
     """A figure the detail withholds (the two sides did different work: no ratio) gives the summary no ratio."""
     given = figures.page_keys()
-    assert [key for *_, keys in figures.SUMMARY for key in keys if key not in given] == []
+    assert [key for *_, keys in figures.SUMMARY for key in figures.row_keys(keys) if key not in given] == []
+
+
+def test_python_differential_evolution_gives_the_scalar_road_first_under_a_name_of_its_own():
+    """SciPy handed the plain function is a command of its own, so that its figures are keyed apart from the
+    vectorised road's; the summary's row and the page's table give it first."""
+    commands = {name: (script, extra) for name, script, extra in figures.COMMANDS}
+    assert commands["de_python_vs_scipy_scalar"] == ("de_python_vs_scipy",
+                                                     ["--repeat", "5", "--scipy-objective", "scalar"])
+    assert commands["de_python_vs_scipy"] == ("de_python_vs_scipy", ["--repeat", "5"])
+    row = next(keys for _, comparison, *_, keys in figures.SUMMARY if comparison.startswith("differential evolution "
+                                                                                         "from Python"))
+    assert [{c for c, _ in road} for road in row.values()] == [{"de_python_vs_scipy_scalar"}, {"de_python_vs_scipy"}]
+    held = [c for c, _ in figures.PAGE_FIGURES["SciPy and NumPy"] if c.startswith("de_python")]
+    assert held == ["de_python_vs_scipy_scalar"] * 6 + ["de_python_vs_scipy"] * 6
+    assert commands["sobol_vs_scipy"] == ("sobol_vs_scipy", ["--repeat", "15", "--allocator", "default"])
 
 
 def windows_fixture():
@@ -504,36 +474,8 @@ def test_spread_shares_reads_each_figure_once(tmp_path, monkeypatch):
     assert figures.spread_words(shares) == "half within 5%, three in four within 8%, nine in ten within 9%"
 
 
-def test_the_bench_readme_gives_the_windows_sentences():
-    _, stated, saved, windows = shipped()
-    readme = " ".join((ROOT / "bench" / "README.md").read_text(encoding="utf-8").split())
-    for sentence in (figures.held_out_words(stated, windows), figures.moves_words(saved, windows),
-                     figures.harness_counts_words(figures.harness_cost_runs())):
-        assert " ".join(sentence.split()) in readme
-
-
-def test_the_other_processor_sentences_read_the_committed_runs():
-    stated = figures.stated_figures(ROOT / "bench" / "figures.json")
-    windows = sorted(p for p in figures.OTHER_PROCESSOR.iterdir() if p.is_dir())
-    assert [figures._window_runs(w) for w in windows] == [[3, 3], [3, 3], [1, 1]]
-    words = figures.other_processor_words(stated)
-    for w in windows:  # each window's share, counted here from its runs
-        within, counted, _, _, _ = figures.other_processor_moves(stated, w)
-        assert 0 < counted and f"{within} of the {counted} runs of its figures" in words
-    assert words.startswith('On a machine of another processor (`lscpu`: "Intel(R) Xeon(R) Processor")')
-
-
-@pytest.mark.parametrize("command, label, name", [
-    ("random_vs_numpy", "one uniform a call", "one uniform per Python call"),
-    ("chart_vs_talib_default", "SMA call alone", "chart indicators, the call alone, glibc's default state"),
-    ("garch_vs_arch_cpu", "100,000 returns", "a GARCH(1,1) fit, CPU time"),
-    ("chart_vs_talib", "SMA, timed rounds", "chart indicators, outputs read back"),  # a timing, not a figure
-], ids=["a figure", "a second way", "the CPU-time fit", "a timing of several figures"])
-def test_a_figure_or_timing_is_named_by_its_comparison(command, label, name):
-    assert figures.comparison_of(command, label) == name
-
-
-def test_the_harness_moves_are_each_pairs_ratio_in_the_harness_over_its_ratio_alone(monkeypatch):
+def test_the_harness_moves_are_each_pairs_ratio_in_the_harness_over_its_ratio_alone():
+    harness_cost = load("harness_cost")
     saved = {"load": [2.0, 3.0], "records": {"c": [
         {"label": "a", "sides": ["orvane", "NumPy"], "harness": [1.1, 2.0], "alone": [1.0, 2.0]},
         {"label": "b", "sides": ["orvane", "NumPy"], "harness": [1.0, 2.0], "alone": [1.0, 2.0]},
@@ -543,75 +485,121 @@ def test_the_harness_moves_are_each_pairs_ratio_in_the_harness_over_its_ratio_al
         {"label": "x", "sides": ["orvane", "NumPy"], "harness": [5.0, 1.0], "alone": [1.0, 1.0]},
         # the same timing checked under a second label: counted once
         {"label": "y", "sides": ["orvane", "NumPy"], "harness": [5.0, 1.0], "alone": [1.0, 1.0]}]}}
-    moves, excess = figures.harness_moves(saved)
+    moves, excess = harness_cost.harness_moves(saved)
     assert [round(m[0], 6) for m in moves] == [round(1 / 1.1 - 1, 6), 0.0, 0.1, -0.8]
     assert [round(e[0], 6) for e in excess] == [0.1, 0.0, 0.0, 0.0, 0.0, 0.1, 4.0, 0.0]
 
 
-def cost_run(load, moves):
-    """A harness_cost.py run of command "c": one pair a label, orvane's time 1 in both, NumPy's 1 alone and
-    1 + move in the harness (the figure's move), and the single-call pair's sides each 10% slower in the harness."""
-    records = [{"label": label, "sides": ["orvane", "NumPy"], "harness": [1.0, 1.0 + m], "alone": [1.0, 1.0]}
-               for label, m in moves.items()]
-    records.append({"label": "one uniform a call", "sides": ["orvane", "NumPy"], "harness": [1.1, 2.2],
-                    "alone": [1.0, 2.0]})
-    return {"load": load, "records": {"c": records}}
+WRITE_PAGE = """# Benchmarks
 
+## Summary
 
-def test_the_page_names_the_figures_the_harness_moved_past_5_percent_the_same_way_in_every_run(monkeypatch):
-    monkeypatch.setattr(figures, "PAGE_FIGURES", {"s": [("c", l) for l in "abcde"]})
-    monkeypatch.setattr(figures, "HARNESS_SINGLE", ("c", "one uniform a call"))
-    runs = [cost_run([0.5, 1.0], {"a": 0.08, "b": 0.06, "c": -0.07, "d": 0.02, "e": 0.20}),
-            cost_run([1.0, 2.0], {"a": 0.09, "b": 0.04, "c": -0.06, "d": 0.30, "e": -0.20})]
-    words = figures.harness_words(runs)
-    # a and c past 5% in both runs, the same way; b within 5% once, d within once, e the other way; the single
-    # call's pair moves by nil (both its sides 10% slower)
-    assert words.endswith("(at a load average of 0.5 to 1 and 1 to 2), the figures of the page's commands that moved "
-                          "by more than 5% from the calls alone to the harness in every run, the same way (each run's "
-                          "move of the time of the side named over orvane's, above 0 in orvane's favour): c (a, "
-                          "NumPy), +8% and +9%; c (c, NumPy), -7% and -6%."), words
-    assert "(one uniform a call, each side in the harness against alone: NumPy +10% and +10%, orvane +10% and +10%)" \
-        in words
-    counts = figures.harness_counts_words(runs)
-    assert counts == ("Of the figures of the page's commands, the ones that moved from the calls alone to the harness "
-                      "by 3% or less and by 5% or less: run 1 (at a load average of 0.5 to 1) 2 and 2 of 6; run 2 "
-                      "(at a load average of 1 to 2) 1 and 2 of 6."), counts
+| comparison | peer | what is timed | what differs | orvane (typical) | range over runs | |
+| --- | --- | --- | --- | --- | --- | --- |
+| a stale row | SciPy | a search | the objective | 1.00x faster | 1.0x faster | [detail](#scipy) |
 
+Prose of 15 swaps.
 
-SOBOL_ROWS = """    d        n   ours Mcoord/s  scipy Mcoord/s scipy/orvane  ours setup ms scipy setup ms
-    1  1048576           216.0            90.0         {one:.2f}          0.001          0.140
- 1000     1048           654.3           253.4         {thousand:.2f}          0.487          0.849
+## Against the peers
+
+### SciPy
+
+| figure | peer / orvane |
+| --- | --- |
+| a, b | 2.76 (2.6 to 4.1), 237 (220
+to 260) |
+
+and 0.0698 (0.064 to 0.087) too.
+
+## The GARCH(1,1) fit
+
+1060 (980 to 1200)
+"""
+
+WRITE_README = f"""# Benchmarks
+
+Before.
+
+{figures.README_WINDOWS[0]}
+Each range is made from stale runs.
+{figures.README_WINDOWS[1]}
+
+After.
 """
 
 
-def test_the_harness_change_names_the_page_figures_whose_runs_lie_apart_past_5_percent(tmp_path, monkeypatch):
-    monkeypatch.setattr(figures, "PAGE_FIGURES", {"s": [("bond_vs_peers", l) for l in "abcd"]
-                                                 + [("sobol_vs_scipy", "dimension 1")]})
-    # a: apart, -10%; b: apart but 4%; c: -20% but the runs overlap; d: +8%, apart; the Sobol row: its own sentence
-    runs = {"old": [{"a": 2.0, "b": 1.0, "c": 1.0, "d": 1.0, "dimension 1": 2.0},
-                    {"a": 2.1, "b": 1.01, "c": 0.7, "d": 1.01, "dimension 1": 2.0}],
-            "new": [{"a": 1.8, "b": 1.04, "c": 0.8, "d": 1.08, "dimension 1": 3.0},
-                    {"a": 1.85, "b": 1.05, "c": 0.75, "d": 1.1, "dimension 1": 3.0}]}
-    for side, passes in runs.items():
-        for k, figures_of in enumerate(passes, 1):
-            folder = tmp_path / f"{side}-p{k}"
-            folder.mkdir()
-            command = {key: v for key, v in figures_of.items() if key != "dimension 1"}
-            (folder / "bond_vs_peers.1.jsonl").write_text(
-                "".join(json.dumps({"label": key, "ratio": v}) + "\n" for key, v in command.items()))
-            (folder / "sobol_vs_scipy.2.jsonl").write_text(json.dumps({"label": "dimension 1", "ratio": 2.0}) + "\n")
-            (folder / "runs.jsonl").write_text(json.dumps({"load_before": 1.0 + k, "load_after": 2.5}) + "\n")
-    moved = figures.harness_change_moves(tmp_path)
-    assert [(round(m, 4), key[1]) for m, key, _, _ in moved] == [(round(1.825 / 2.05 - 1, 4), "a"),
-                                                                 (round(1.09 / 1.005 - 1, 4), "d")]
-    (tmp_path / "sobol").mkdir()
-    for side, (one, thousand) in (("old", (2.0, 2.5)), ("new", (2.1, 4.0))):
-        for state in ("kept", "default"):
-            (tmp_path / "sobol" / f"{side}-{state}.1.txt").write_text(SOBOL_ROWS.format(one=one, thousand=thousand))
-    words = figures.harness_change_words(tmp_path)
-    assert ("(the same module, up to 2 runs of each command with each harness, alternating, at a load average of 2 "
-            "to 3), the page's figures whose runs lie apart and moved by more than 5%, the old harness's median "
-            "first: a 10-year bond (a), 2.05 and 1.83 (-11.0%); a 10-year bond (d), 1.00 and 1.09 (+8.5%).") in words, words
-    assert words.endswith("with memory kept, 2.00 to 2.00, 2.50 to 2.50 with the old and 2.10 to 2.10, 4.00 to 4.00 "
-                          "with the present one; in glibc's default state, 2.00 to 2.00, 2.50 to 2.50 with the old "
-                          "and 2.10 to 2.10, 4.00 to 4.00 with the present one."), words
+def write_fixture(tmp_path, monkeypatch):
+    """A page, a README, a saved summary of new figures and a windows file of one range window, in tmp_path; the
+    page's sections, summary table and prose numbers set to the fixture's."""
+    monkeypatch.setattr(figures, "PAGE_FIGURES", SECTIONS)
+    monkeypatch.setattr(figures, "SUMMARY", [("scipy", "two roads", "SciPy", "a search", "the objective",
+                                              {"(plain)": [("s", "a")], "(vectorised)": [("s", "b"), ("s", "c")]})])
+    monkeypatch.setattr(figures, "PAGE_NUMBERS", ["15", "1,1"])
+    runs = {("s", "a"): [5.5, 5.6, 5.9], ("s", "b"): [0.98, 1.01, 1.04], ("s", "c"): [1.2, 1.3, 1.25],
+            ("g", "x"): [900.0, 1000.0, 1100.0]}
+    saved = {f"{c}\t{l}": {**figures.describe(r), "values": {f"/w/a run {k}": v for k, v in enumerate(r, 1)}}
+             for (c, l), r in runs.items()}
+    windows = {"ranges": [{"folder": "/w/a", "runs": [3, 3], "load": [1.0, 2.0]}],
+               "check": {"folder": "/w/c", "runs": [1, 1], "load": [1.5, 1.5],
+                         "values": {"s\ta": {"/w/c run 1": 5.7}, "s\tb": {"/w/c run 1": 1.5}}}}
+    paths = {name: tmp_path / name for name in ("benchmarks.md", "README.md", "figures.json", "windows.json")}
+    paths["benchmarks.md"].write_text(WRITE_PAGE, encoding="utf-8")
+    paths["README.md"].write_text(WRITE_README, encoding="utf-8")
+    paths["figures.json"].write_text(json.dumps(saved), encoding="utf-8")
+    paths["windows.json"].write_text(json.dumps(windows), encoding="utf-8")
+    return argparse.Namespace(stated=paths["figures.json"], page=paths["benchmarks.md"], readme=paths["README.md"],
+                              windows=paths["windows.json"], write=False), paths
+
+
+def test_the_page_written_from_a_summary_is_then_held_by_it(tmp_path, monkeypatch, capsys):
+    args, paths = write_fixture(tmp_path, monkeypatch)
+    assert figures.page(args) == 1  # the stale figures, row and windows sentences
+    args.write = True
+    assert figures.page(args) == 0, capsys.readouterr().out
+    page = paths["benchmarks.md"].read_text(encoding="utf-8")
+    assert "| a, b | 5.60 (5.3 to 6.0), 1.01 (0.95 to 1.1) |" in page  # a figure over two lines made one
+    assert "and 1.25 (1.1 to 1.4) too." in page and "\n1000 (870 to 1200)\n" in page
+    assert ("| two roads | SciPy | a search | the objective | 5.60x faster (plain); 1.01x to 1.25x faster (vectorised) "
+            "| 5.3x to 6.0x faster (plain); 1.1x slower to 1.4x faster (vectorised) | [detail](#scipy) |\n\nProse of "
+            "15 swaps.") in page
+    assert "a stale row" not in page and page.startswith("# Benchmarks\n\n## Summary\n\n| comparison |")
+    readme = paths["README.md"].read_text(encoding="utf-8")
+    assert readme.startswith("# Benchmarks\n\nBefore.\n\n") and readme.endswith("\n\nAfter.\n")
+    assert ("A further window, 1 run of each command at a load average of 1.5, not used to make them, put 1 of its 2 "
+            "figure-runs (50%) within them.") in " ".join(readme.split())
+    # written again from the same files: the same text
+    figures.page(args)
+    assert paths["benchmarks.md"].read_text(encoding="utf-8") == page
+    assert paths["README.md"].read_text(encoding="utf-8") == readme
+
+
+@pytest.mark.parametrize("change, error", [
+    (lambda page: page.replace("too.", "too, and 8.00 (7.6 to 8.4)."), "SciPy: 4 figures on the page, 3 keys"),
+    (lambda page: page.replace("## The GARCH(1,1) fit", "## GARCH"), "no section 'The GARCH\\(1,1\\) fit'"),
+    (lambda page: page.replace("| comparison | peer |", "| what | peer |"), "no summary table on the page"),
+], ids=["a figure too many", "no section", "no summary table"])
+def test_a_page_the_summary_cannot_be_written_into_is_left_as_it_was(tmp_path, monkeypatch, change, error):
+    args, paths = write_fixture(tmp_path, monkeypatch)
+    page = change(WRITE_PAGE)
+    paths["benchmarks.md"].write_text(page, encoding="utf-8")
+    args.write = True
+    with pytest.raises(SystemExit, match=f"cannot write the page: {error}"):
+        figures.page(args)
+    assert paths["benchmarks.md"].read_text(encoding="utf-8") == page
+    assert paths["README.md"].read_text(encoding="utf-8") == WRITE_README
+
+
+def test_a_command_run_a_second_way_records_its_figures_under_its_own_name(tmp_path, monkeypatch, capsys):
+    root = tmp_path / "root"
+    (root / "bench").mkdir(parents=True)
+    (root / "bench" / "fake_de.py").write_text(
+        "import json, os, sys\n"
+        "road = ', SciPy scalar' if '--scalar' in sys.argv else ''\n"
+        "with open(os.environ['ORVANE_BENCH_FIGURES'], 'a') as out:\n"
+        "    out.write(json.dumps({'label': 'Rosenbrock 2' + road, 'ratio': 6.0 if road else 1.5}) + '\\n')\n",
+        encoding="utf-8")
+    monkeypatch.setattr(figures, "ROOT", root)
+    monkeypatch.setattr(figures, "COMMANDS", [("de", "fake_de", []), ("de_scalar", "fake_de", ["--scalar"])])
+    figures.run(argparse.Namespace(out=tmp_path / "runs", runs=1, core=min(os.sched_getaffinity(0)), only=None))
+    assert {k: [r for _, r in v] for k, v in figures.gather([tmp_path / "runs"]).items()} == {
+        ("de", "Rosenbrock 2"): [1.5], ("de_scalar", "Rosenbrock 2, SciPy scalar"): [6.0]}
