@@ -424,7 +424,7 @@ class _Side:
         # a batch whose results, like its references, are immutable values may be kept past its clock (time_sides)
         self.keeps_batch = bool(self.references) and read is None and all(map(immutable, self.references))
         self.seen, self.calls, self.failure, self.failed_at = {}, 0, None, None
-        self.words = None
+        self.words, self.faults = None, []
         self.best, self.rounds = math.inf, []
         # ORVANE_BENCH_ALONE: the side's best time per call in the harness and alone
         self.best_harness, self.best_alone = math.inf, math.inf
@@ -506,13 +506,14 @@ class _Side:
         """What the command's process reads of the side's timed calls, from the side's own process: its first
         failure and when it came, its count of calls and what was checked, and its times alone (ORVANE_BENCH_ALONE)."""
         return {"failure": self.failure, "failed_at": self.failed_at, "calls": self.calls, "said": self.said(),
-                "best_harness": self.best_harness, "best_alone": self.best_alone}
+                "best_harness": self.best_harness, "best_alone": self.best_alone, "faults": self.faults}
 
     def take(self, outcome):
         """The side's outcome() read back in the command's process."""
         self.failure, self.failed_at, self.calls, self.words = (outcome["failure"], outcome["failed_at"],
                                                                  outcome["calls"], outcome["said"])
         self.best_harness, self.best_alone = outcome["best_harness"], outcome["best_alone"]
+        self.faults = outcome["faults"]
 
     def failed_check(self):
         """The failure as a PeerCheck under the side's label ("peer check failed: LABEL: NAME's call timed in round
@@ -539,12 +540,18 @@ class _Side:
         return f"{self.name}'s {self.calls} timed calls each checked as it returned"
 
 
+def _page_faults():
+    """The process's minor page faults so far (getrusage): what a call faults in afresh, read before and after it."""
+    return resource.getrusage(resource.RUSAGE_SELF).ru_minflt
+
+
 def _timed(side, n, round_, clock, place):
     """One batch of `n` timed calls of a side in round `round_` (1-based), `place` its place in the round: its
     seconds. Each call is timed by itself and its result checked (side.hold) before the next call; a batch of a side
     held to immutable values (side.keeps_batch) is timed under one clock reading, its results kept in a list made
     before the clock and checked after it, as no later call can rewrite an immutable value (a result of any other
-    kind fails). A call that raises ends the batch with _Raised, naming its round and call."""
+    kind fails). A call that raises ends the batch with _Raised, naming its round and call. The minor page faults of
+    each call (of the batch, a call, where it is timed under one reading) are read outside the clock (side.faults)."""
     f = side.fn
     j = 0
     try:
@@ -552,19 +559,23 @@ def _timed(side, n, round_, clock, place):
             _time_alone(side, n, clock)
         if n > 1 and side.keeps_batch:
             kept = [None] * n
+            before = _page_faults()
             t0 = clock()
             for j in range(n):
                 kept[j] = f()
             seconds = clock() - t0
+            side.faults.append((_page_faults() - before) / n)
             for k in range(n):
                 side.hold_kept(kept[k], round_, k + 1, (round_, place, k))
             del kept
         else:
             seconds = 0.0
             for j in range(n):
+                before = _page_faults()
                 t0 = clock()
                 result = f()
                 seconds += clock() - t0
+                side.faults.append(_page_faults() - before)
                 side.hold(result, round_, j + 1, (round_, place, j))
                 del result
         if ALONE_FILE:
@@ -604,11 +615,13 @@ class Timing:
     """What time_sides gives: `times`, each side's best seconds per call (None where a side raised); `rounds`, each
     side's seconds per call in each round; `check`, the PeerCheck of every timed call: passed, failed (naming the side
     that failed first, its round and its call), or the side's exception ("peer failed while timed: ...; no ratio"),
-    recorded for bench/faults.py and a failure counted for the command's exit status; and `passed`, whether each
-    side's every timed call passed (None where a side raised)."""
+    recorded for bench/faults.py and a failure counted for the command's exit status; `passed`, whether each
+    side's every timed call passed (None where a side raised); and `faults`, each side's minor page faults of each
+    timed call, in its own process (getrusage, read outside the clock; a batch timed under one reading gives its
+    mean a call; None where a side raised)."""
 
-    def __init__(self, times, rounds, check, passed=None):
-        self.times, self.rounds, self.check = times, rounds, check
+    def __init__(self, times, rounds, check, passed=None, faults=None):
+        self.times, self.rounds, self.check, self.faults = times, rounds, check, faults
         self.passed = passed  # each side's own outcome: whether its every timed call passed (None where one raised)
 
     @property
@@ -704,6 +717,15 @@ def _serve(side, conn, warmup, clock, primed):
         conn.send(("round", seconds))
 
 
+def _trim_heap():
+    """Returns the heap's free memory to the system (glibc's malloc_trim), so that a side's process starts as a fresh
+    one does: its calls fault in what they take, and find again what their own earlier calls freed, not what the
+    command's checks freed before the fork."""
+    import ctypes
+    with contextlib.suppress(OSError, AttributeError):
+        ctypes.CDLL("libc.so.6").malloc_trim(0)
+
+
 class _SideProcess:
     """A side's own process (forked) and the command's end of its pipe."""
 
@@ -723,6 +745,8 @@ class _SideProcess:
                 for other in others:  # the other sides' calls and references are not this process's
                     if other is not side:
                         other.fn, other.references, other.held = None, [], None
+                gc.collect()
+                _trim_heap()
                 _serve(side, theirs, warmup, clock, primed)
                 status = 0
             except BaseException as error:  # an interrupt in a call is the caller's: it is raised there again
@@ -838,7 +862,7 @@ def time_sides(fns, repeat, *, held, label, names, peers, inner=1, warmup=0, pri
     if ALONE_FILE:
         record_alone(label, [s.name for s in sides], [s.best_harness for s in sides], [s.best_alone for s in sides])
     return Timing([s.best for s in sides], [s.rounds for s in sides], _verdict(sides, label),
-                  [s.failure is None for s in sides])
+                  [s.failure is None for s in sides], [s.faults for s in sides])
 
 
 def _numbers(value):
@@ -1174,17 +1198,6 @@ def set_allocator(state):
     tunables = f"; GLIBC_TUNABLES={given} set" if "glibc.malloc." in given else ""
     return ("allocator: glibc's default state, as in a user's process (--allocator default): mmap threshold moved "
             f"by the blocks the process frees, freed memory returned to the system{tunables}")
-
-
-def faults_counted(fn, counts):
-    """`fn`, appending the minor page faults of each call (getrusage's ru_minflt before and after) to `counts`: what a
-    call costs the allocator's state (a call that maps fresh memory faults its pages in)."""
-    def run():
-        before = resource.getrusage(resource.RUSAGE_SELF).ru_minflt
-        result = fn()
-        counts.append(resource.getrusage(resource.RUSAGE_SELF).ru_minflt - before)
-        return result
-    return run
 
 
 def call_peer(fn, label, peer_name="financepy"):

@@ -79,7 +79,7 @@ for _var in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
 import numpy as np  # noqa: E402  (after the thread settings)
 
 from benchkit import (Same, add_allocator_argument, add_build_argument, call_peer_checked, check_finite,  # noqa: E402
-                      check_within, exit_status, faults_counted, ratio_text, set_allocator, time_sides, use_build)
+                      check_within, exit_status, ratio_text, set_allocator, time_sides, use_build)
 import chart_bounds as cb  # noqa: E402
 from chart_bounds import U, side_off, worst_bar  # noqa: E402
 
@@ -441,12 +441,11 @@ def time_indicator(ind, checked, repeat):
     """An indicator's three sides timed in turn (orvane's call alone, read back after the clock; its call with its
     lines read back inside it; TA-Lib's), every timed call held as it returns bit for bit to its side's untimed,
     checked result, then orvane's call on lists alone, held to its call on arrays: (the Timing, the seconds on
-    lists or None, each side's page faults per call), the lines kept for below the table."""
+    lists or None), the lines kept for below the table; the timing gives each side's page faults of each timed call."""
     ours, peer = checked
-    faults = ([], [], [])
     sides = [lambda: ind.call(*ind.arrays), lambda: values_of(ind.call(*ind.arrays), ind.lines), ind.peer]
     label = f"{ind.name}, timed rounds"
-    timing = time_sides([faults_counted(f, counts) for f, counts in zip(sides, faults)], repeat,
+    timing = time_sides(sides, repeat,
                         held=[Same(read_back(ours)), Same(values_of(ours, ind.lines)), Same(peer)], label=label,
                         names=["orvane alone", "orvane with outputs", "TA-Lib"], peers={2},
                         read=[read_back, None, None])
@@ -457,7 +456,7 @@ def time_indicator(ind, checked, repeat):
                               label=label, names=["orvane on lists"], peers=(), read=[read_back])
         lines.append(TIMED + on_lists.check.line)
         t_list = on_lists.times[0] if on_lists.ok else None
-    return timing, t_list, faults, lines
+    return timing, t_list, lines
 
 
 DIFFERENCES = [
@@ -528,7 +527,8 @@ def main():
         if checked is None:
             timing, why = None, "no ratio: its check failed"
         else:
-            timing, t_list, faults, lines = time_indicator(ind, checked, args.repeat)
+            timing, t_list, lines = time_indicator(ind, checked, args.repeat)
+            faults = timing.faults
             timed_checks += lines
             why = timing.check.line if timing.raised else ""
         if why:

@@ -2,7 +2,8 @@
 
 Runs every comparison command of docs/benchmarks.md (bench/figures.py's COMMANDS, with the page's arguments), pinned
 to one core, with $ORVANE_BENCH_ALONE set: each timed batch of each side is then followed by the same work timed as a
-user's loop makes it, its results dropped as they return (or, where a command names one, the user's own loop:
+user's loop makes it, in the side's own process (benchkit.time_sides runs each side's calls in a process of its
+own), its results dropped as they return (or, where a command names one, the user's own loop:
 one uniform a call's loop of a million calls), neither kept nor checked. For every timing, by the pair's label, the
 command records each side's best time per call in the harness and alone (benchkit.time_sides). This prints, pair by
 pair, each side's harness time over its time alone, and how much the pair's figure (the peer's time over orvane's)

@@ -11,7 +11,7 @@ same way, interleaved run by run so that a busy machine hurts both alike:
   * simulate_heston (qem), simulate_gjr, simulate_ou and simulate_merton on the
     one-asset shape, ours only (NumPy has no peer for them).
 
-Beside each time: the mean terminal value, against its exact expectation
+Beside each time: the mean terminal value (NumPy's of its first untimed, checked call), against its exact expectation
 where one exists, and how many standard errors of the mean apart they are.
 
 Before timing, NumPy's paths are checked, each check printing one line
@@ -240,6 +240,7 @@ def path_checks(c):
     if stats is None:
         return [values]
     c.checked, c.untimed = stats.first[0], stats.digests
+    c.numpy_terminal = np.array(stats.first[0][:, -1, c.asset])  # the table's: the timed calls' stay in their process
     checks = statistics_checks(c, stats, stats.first[1])
     for check in checks:
         print(check.line)
@@ -263,14 +264,12 @@ def timed_path_checks(c, out, earlier):
 def timed_path_check(c):
     """The check of each of NumPy's timed calls of case `c`, run on each as it returns (benchkit.Draws):
     timed_path_checks, the first against the first checked call, each later one against the timed call before it.
-    benchkit fails a timed call that repeats an earlier one's paths. The last call's terminal values are kept
-    (c.last_terminal), for the table."""
+    benchkit fails a timed call that repeats an earlier one's paths."""
     before = [c.checked]
 
     def peer(out):
         check = timed_path_checks(c, out, before[0])
         before[0] = np.asarray(out, dtype=np.float64)[:, 1:, :]
-        c.last_terminal = np.array(c.terminal(out))
         return check
     return peer
 
@@ -303,7 +302,7 @@ class GbmCase:
         self.shape = (values // ((STEPS + 1) * len(initial)), STEPS + 1, len(initial))  # what a call returns
         self.untimed = []  # the digests of NumPy's untimed calls' paths
         self.ours = None  # orvane's untimed, checked paths (one seed: every timed call's, bit for bit)
-        self.last_terminal = None  # NumPy's last timed call's terminal values
+        self.numpy_terminal = None  # the terminal values of NumPy's first untimed, checked call
 
     def terminal(self, out):
         return out[:, -1, self.asset]
@@ -379,7 +378,7 @@ def run_gbm(repeat):
     print(f"{'case':<36}{'side':<44}{'ns/value':>10}{'mean S_T':>14}{'exact E[S_T]':>14}{'z':>6}")
     for c, problem, (times, failure) in zip(cases, problems, timed):
         if times is not None:
-            for shown, side, t, terminal in zip((c.case, ""), c.sides, times, (c.terminal(c.ours), c.last_terminal)):
+            for shown, side, t, terminal in zip((c.case, ""), c.sides, times, (c.terminal(c.ours), c.numpy_terminal)):
                 row(shown, side, t, c.values, terminal.mean(), c.exact, z_score(terminal, c.exact))
         print_ratio(c, *(times or (None, None)), problem or failure)
     print("differs: gbm: NumPy draws its normals by its ziggurat from Generator(MT19937) (not default_rng's PCG64), "

@@ -77,22 +77,15 @@ def best_times(label, sides, held, repeat):
     round by round, each making the generator one round of draws takes (each held to a fresh generator's state);
     the draws then, each on its own fresh generator, every timed call's points held bit for bit to the side's
     untimed, checked points (`held`, each side's Same). None for the draws where a set-up failed."""
-    made = [[] for _ in sides]
     fresh = [generator_state(make()) for make, _ in sides]
-
-    def keep(i):
-        def read(generator):
-            made[i].append(generator)
-            return generator_state(generator)
-        return read
     setup = time_sides([make for make, _ in sides], repeat, held=[Same(f) for f in fresh],
                        label=f"{label}: set-up", names=["orvane's set-up", "SciPy's set-up"], peers={1},
-                       read=[keep(i) for i in range(len(sides))])
+                       read=[generator_state] * len(sides))
     if not setup.ok:
         return setup, None
-    if benchkit.ALONE_FILE:  # harness_cost.py's calls alone each draw on a fresh generator too, made here
-        for i in range(len(sides)):
-            made[i][:0] = [sides[i][0]() for _ in range(repeat)]
+    # a fresh generator for each timed draw (and each of harness_cost.py's calls alone), made before the timing:
+    # the set-up's timed generators stay in their sides' own processes
+    made = [[make() for _ in range(repeat * (2 if benchkit.ALONE_FILE else 1))] for make, _ in sides]
 
     def drawing(i):
         draw, gens = sides[i][1], made[i]

@@ -88,7 +88,7 @@ import statistics
 import sys
 
 from benchkit import (Same, add_allocator_argument, add_build_argument, call_peer, check_within, exit_status,
-                      faults_counted, no_warnings, quiet, ratio_text, set_allocator, time_sides, use_build)
+                      no_warnings, quiet, ratio_text, set_allocator, time_sides, use_build)
 
 RATE, STRIKE, NOTIONAL = 0.05, 0.05, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -334,12 +334,13 @@ def time_alone(label, o_fun, n, warmup, references):
     return timing.times[0]
 
 
-def both(label, o_fun, f_fun, value, key, n, inner=1, references=None):
+def both(label, o_fun, f_fun, value, key, n, inner=1, references=None, faults=None):
     """Checks the peer's value against orvane's `value` (its gap against GAPS[key]), then times the two side by side
     where it passes, every timed call held as it returns: orvane's bit for bit one of its untimed, checked results
     `references` (default: `value`, its call's result), the peer's bit for bit its checked value. Returns orvane's
     time, the peer's (None where it failed its check or raised; the line printed says why), its value and whether
-    the timed calls passed their check."""
+    the timed calls passed their check. `faults`, where given, gets each side's minor page faults of each timed
+    call (a list for orvane's, one for the peer's)."""
     references = references or [value]
     if f_fun is None:
         return time_alone(label, o_fun, n, 2, references), None, None, True
@@ -353,6 +354,9 @@ def both(label, o_fun, f_fun, value, key, n, inner=1, references=None):
                                     names=["orvane", "financepy"], peers={1}, warmup=2, primed=True, inner=inner)
                 print(f"the timed calls' results: {timing.check.line}")
                 if not timing.raised:
+                    if faults is not None:
+                        for counts, side in zip(faults, timing.faults):
+                            counts.extend(side)
                     return *timing.times, peer_value, timing.ok
         else:
             print(failure)
@@ -444,11 +448,11 @@ def tree_differs(trees, o_european, f_european, leg_from_par):
 
 
 def bermudan_faults(faults):
-    """The line of the Bermudan rows' minor page faults per call (getrusage), each side's median over all its calls
-    in the row, warm-up and untimed primers included."""
+    """The line of the Bermudan rows' minor page faults per call (getrusage), each side's median over its timed calls
+    in the row, in its own process."""
     def median(counts):
         return f"{statistics.median(counts):g}" if counts else "-"
-    return ("page faults per call, Bermudan trees (median over each side's calls, getrusage ru_minflt): "
+    return ("page faults per call, Bermudan trees (median over each side's timed calls, getrusage ru_minflt): "
             + "; ".join(f"{n} steps orvane {median(o)}, financepy {median(p)}" for n, (o, p) in faults.items()))
 
 
@@ -491,8 +495,8 @@ def main():
         runs = max(15, repeat // (n // 50 + 1))  # at least 15 alternating rounds: the long trees are the noisy rows
         value = o["bermudan"][n]()
         faults[n] = ([], [])
-        o_t, f_t, f_v, checked = both(f"Bermudan, {n} steps", faults_counted(o["bermudan"][n], faults[n][0]),
-                                      faults_counted(f["bermudan"][n], faults[n][1]) if f else None, value, n, runs)
+        o_t, f_t, f_v, checked = both(f"Bermudan, {n} steps", o["bermudan"][n], f["bermudan"][n] if f else None,
+                                      value, n, runs, faults=faults[n])
         lines.append((f"Bermudan 1Y..5Y, tree {n} steps", f"bermudan {n}", o_t, value, f_t, f_v, 1e3, "ms", checked))
         trees[n] = (value, f_v)
 

@@ -491,3 +491,17 @@ def test_a_result_alike_to_the_reference_is_neither_copied_nor_given_a_temporary
         tracemalloc.stop()
     assert copies == [] and side.failure is None and side.calls == 4
     assert peak < result.nbytes // 16, peak
+
+
+def test_each_timed_calls_page_faults_are_counted_in_its_sides_own_process(failures):
+    import mmap
+
+    def maps_fresh_pages():  # 1,024 pages mapped and written afresh on every call
+        block = mmap.mmap(-1, 1024 * mmap.PAGESIZE)
+        block.write(b"x" * len(block))
+        block.close()
+        return 1.0
+    timing = timed([lambda: 1.0, maps_fresh_pages], [kit.Same(1.0), kit.Same(1.0)], repeat=3, inner=2)
+    # a batch of numbers is timed under one clock reading: one count a batch, its mean a call
+    assert timing.ok and [len(f) for f in timing.faults] == [3, 3]
+    assert max(timing.faults[0]) < 64 and min(timing.faults[1]) >= 1024
