@@ -139,7 +139,7 @@ def snapshot(value):
     if isinstance(value, list):
         return [snapshot(v) for v in value]
     if isinstance(value, dict):
-        items = {key: snapshot(v) for key, v in value.items()}
+        items = {snapshot(key): snapshot(v) for key, v in value.items()}  # a key is a value too
         try:
             return type(value)(items)
         except TypeError as error:
@@ -189,11 +189,12 @@ def difference(expected, got, where=""):
             if found:
                 return found
         return None
-    if isinstance(expected, dict):
-        if list(expected) != list(got):
-            return f"the keys {list(got)} against {list(expected)}{at}"
-        for key in expected:
-            found = difference(expected[key], got[key], f"{where}[{key!r}]")
+    if isinstance(expected, dict):  # the keys bit for bit too, in their order (-0.0 is no key 0.0)
+        keys, others = list(expected), list(got)
+        if len(keys) != len(others) or any(difference(k, o) for k, o in zip(keys, others)):
+            return f"the keys {others} against {keys}{at}"
+        for key, e, g in zip(keys, expected.values(), got.values()):
+            found = difference(e, g, f"{where}[{key!r}]")
             if found:
                 return found
         return None
@@ -289,7 +290,8 @@ def _same(kept, value):
     if isinstance(kept, tuple):
         return len(kept) == len(value) and all(_same(k, v) for k, v in zip(kept, value))
     if isinstance(kept, dict):
-        return list(kept) == list(value) and all(_same(kept[key], value[key]) for key in kept)
+        return (len(kept) == len(value) and all(_same(k, v) for k, v in zip(kept, value))
+                and all(_same(k, v) for k, v in zip(kept.values(), value.values())))
     return kept == value
 
 
@@ -309,30 +311,77 @@ def immutable(value):
 
 
 def digest(value):
-    """A digest of a result's bits (its types, shapes and every byte), so that a result can be compared with many
-    earlier ones without keeping them."""
+    """A digest of a result's bits, so that a result can be compared with many earlier ones without keeping them: two
+    results have one digest where difference() finds them the same (but for the hash's collisions). Every value is
+    fed whole, its type with it: an array's dtype, shape and every byte; a float's bits; an int's digits; a string's
+    characters; a container's length and each of its items (a dict's keys as its values, in their order). Raises
+    TimedResultError for what snapshot() refuses (an object, an array of objects): a digest of its repr would leave
+    out what the repr cuts or rounds."""
     import hashlib
-
-    import numpy as np
     h = hashlib.blake2b(digest_size=20)
-
-    def feed(v):
-        if isinstance(v, np.ndarray):
-            h.update(f"a{v.dtype.str}{v.shape}".encode())
-            h.update(np.ascontiguousarray(v).view(np.uint8).reshape(-1).data if v.size else b"")
-        elif isinstance(v, (tuple, list)):
-            h.update(f"{type(v).__name__}{len(v)}".encode())
-            if v and all(type(x) is float for x in v):  # a list of draws: its bits at once
-                h.update(np.asarray(v, dtype=np.float64).tobytes())
-            else:
-                for x in v:
-                    feed(x)
-        elif isinstance(v, float):
-            h.update(b"f" + _bits(v))
-        else:
-            h.update(repr((type(v).__name__, v)).encode())
-    feed(value)
+    _feed(h, value)
     return h.digest()
+
+
+def _put(h, tag, *parts):
+    """Feeds a tag and each part, its length first, so that no two sequences of values feed the same bytes."""
+    h.update(tag)
+    for part in parts:
+        h.update(len(part).to_bytes(8, "little"))
+        h.update(part)
+
+
+def _type_name(v):
+    return f"{type(v).__module__}.{type(v).__qualname__}".encode()
+
+
+def _feed(h, v):
+    """digest()'s step: feeds one value, its items in turn."""
+    import numpy as np
+    if isinstance(v, np.ndarray):  # a subclass as snapshot() copies it: its values alone
+        if v.dtype.hasobject:
+            raise TimedResultError("a timed call returned an array of objects, which cannot be digested: return an "
+                                   "array of numbers")
+        flat = np.ascontiguousarray(v).reshape(-1)
+        _put(h, b"a", repr(v.dtype.descr).encode(), repr(v.shape).encode(),
+             flat.view(np.uint8) if flat.nbytes else b"")
+    elif isinstance(v, np.generic):  # before float and complex: np.float64 is a float
+        if v.dtype.hasobject:
+            raise TimedResultError(f"a timed call returned a NumPy {v.dtype} scalar: return numbers")
+        _put(h, b"g", _type_name(v), repr(v.dtype.descr).encode(), v.tobytes())
+    elif isinstance(v, float):
+        _put(h, b"f", _type_name(v), _bits(v))
+    elif isinstance(v, complex):
+        _put(h, b"c", _type_name(v), _bits(v.real) + _bits(v.imag))
+    elif isinstance(v, int):  # a bool too, told by its type
+        n = int(v)
+        _put(h, b"i", _type_name(v), n.to_bytes(n.bit_length() // 8 + 1, "little", signed=True))
+    elif isinstance(v, str):
+        _put(h, b"s", _type_name(v), v.encode("utf-8", "surrogatepass"))
+    elif isinstance(v, bytes):
+        _put(h, b"b", _type_name(v), bytes(v))
+    elif v is None:
+        _put(h, b"n")
+    elif isinstance(v, list):  # snapshot() copies a list of any type into a list
+        if v and all(type(x) is float for x in v):  # a list of draws: its bits at once
+            _put(h, b"L", len(v).to_bytes(8, "little"), np.asarray(v, dtype=np.float64).tobytes())
+        else:
+            _put(h, b"l", len(v).to_bytes(8, "little"))
+            for x in v:
+                _feed(h, x)
+    elif isinstance(v, tuple):
+        _put(h, b"t", _type_name(v), len(v).to_bytes(8, "little"))
+        for x in v:
+            _feed(h, x)
+    elif isinstance(v, dict):
+        _put(h, b"d", _type_name(v), len(v).to_bytes(8, "little"))
+        for key, x in v.items():
+            _feed(h, key)
+            _feed(h, x)
+    else:
+        raise TimedResultError(f"a timed call returned a {type(v).__module__}.{type(v).__qualname__}, which cannot "
+                               "be digested bit for bit: make the timed call return the values its work produced "
+                               "(numbers, arrays, tuples of them)")
 
 
 class Same:

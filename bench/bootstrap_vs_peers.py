@@ -398,8 +398,9 @@ def time_step(k, fns, sides, repeat, references, how, **kwargs):
 
 def time_steps(ours, peer, ok, repeat, references):
     """Each step's times, in a block and alternating, and whether every timed call of each side passed the step's
-    check both ways: {step: (block orvane, block peer, alt orvane, alt peer, checked)}, the peer's times None where
-    its check failed or it raised (the line printed says why); orvane's block None where it is not compared."""
+    check both ways: {step: (block orvane, block peer, alt orvane, alt peer, checked, raised)}, the peer's times None
+    where its check failed or it raised (the line printed says why; `raised`, the check of the timing it raised in,
+    else None); orvane's block None where it is not compared."""
     calls = {"build": (ours.build, peer and peer.build), "re-bootstrap": (ours.move, peer and peer.move),
              "npv": (ours.npv, peer and peer.npv)}
     out = {}
@@ -415,7 +416,7 @@ def time_steps(ours, peer, ok, repeat, references):
         prepare()
         if not ok[k]:  # orvane alone, held to its own untimed results
             timing = time_step(k, [mine], ["orvane"], repeat, references, "orvane alone", inner=inner)
-            out[step] = (timing.times[0], None, None, None, False)
+            out[step] = (timing.times[0], None, None, None, False, None)
             continue
         block = [time_step(k, [mine], ["orvane"], repeat, references, "in a block", inner=inner)]
         prepare()
@@ -426,10 +427,11 @@ def time_steps(ours, peer, ok, repeat, references):
             alternating = time_step(k, [mine, theirs], ["orvane", "financepy"], repeat, references, "alternating",
                                     inner=inner, warmup=1, primed=True)
         if alternating is None or alternating.raised:
-            out[step] = (block[0].times[0], None, None, None, False)
+            raised = block[1] if alternating is None else alternating
+            out[step] = (block[0].times[0], None, None, None, False, raised.check)
             continue
         checked = block[0].ok and block[1].ok and alternating.ok
-        out[step] = (block[0].times[0], block[1].times[0], *alternating.times, checked)
+        out[step] = (block[0].times[0], block[1].times[0], *alternating.times, checked, None)
     return out
 
 
@@ -499,7 +501,7 @@ def main():
         header += f"{'financepy':>14}{'ratio':>9}   {'in a block: orvane':>19}{'financepy':>14}{'ratio':>9}"
     print(header)
     for step, words in STEPS:
-        o_block, p_block, o_alt, p_alt, checked = times[step]
+        o_block, p_block, o_alt, p_alt, checked, raised = times[step]
         # a step whose last timed calls failed its check gives no ratio either way
         alt = ratio_text(p_alt, o_alt, check=checked, label=step)
         block = ratio_text(p_block, o_block, check=checked, label=f"{step} in a block")
@@ -508,7 +510,9 @@ def main():
                     f"   {o_block * 1e3:>16.4g} ms{p_block * 1e3:>11.4g} ms{block:>9}")
         else:
             line = f"{words:34}{'-':>20}{'-':>14}{'-':>9}   {o_block * 1e3:>16.4g} ms{'-':>14}{'-':>9}"
-            if peer:
+            if raised is not None:
+                line += f"   ({raised.line})"
+            elif peer:
                 line += "   (financepy not timed: it failed)"
         print(line)
     shown = "-" if global_move is None else f"{global_move * 1e3:.4g}"

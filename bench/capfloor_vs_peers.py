@@ -310,7 +310,7 @@ def main():
     except ImportError as error:
         f_value = None
         print(f"financepy is not available ({error}); orvane alone:\n")
-    f_npv = f_time = None
+    f_npv = f_time = raised = None
     checked = True
     if f_value is not None:
         label = "the cap at the moved vol"
@@ -324,7 +324,9 @@ def main():
                 if mine and check:
                     timing = time_pair(label, move_and_value, f_value, f_npv, dates, fixings, args.repeat)
                     checked = timing is not None and timing.ok
-                    if timing is not None and not timing.raised:
+                    if timing is not None and timing.raised:
+                        raised = timing.check  # its line names the timed call that raised
+                    elif timing is not None:
                         o_time, f_time = timing.times
             if failure is not None:
                 print(failure)
@@ -348,6 +350,8 @@ def main():
               f"expiries at each accrual start timed from the valuation date (no lag) give {own['no lag']:,.2f}; "
               f"financepy's first period, at its intrinsic value (forward {first_forward:.3%} against the "
               f"{STRIKE:.1%} strike), adds {first:,.2f}")
+    elif raised is not None:
+        print(raised.line)
     elif f_value is not None:
         print("financepy not timed: it failed (above); no ratio")
 

@@ -94,7 +94,8 @@ bit to its side's checked result on the inputs timed: orvane's to its
 untimed result, a peer's analytic and fd values to those checked, a Monte
 Carlo or LSMC call (seed 42) to the peer's checked run at that seed (the
 same seed draws the same paths). A peer right when checked and wrong when
-timed, in any round, fails that check, and the pair has no ratio.
+timed, in any round, fails that check, and the pair has no ratio; so does
+one raising while timed, its row ending with the line that names it.
 
 After the table, what the Monte Carlo row's time is made of at its shape
 (100,000 paths, one step), each call timed side by side with the others,
@@ -447,8 +448,8 @@ def time_pair(name, pair, ours, value, repeat, inner):
     """One peer of orvane's row `name` (a pair of checks_of), checked, then timed beside orvane's call `ours`, every
     timed call of each side held as it returns bit for bit to its checked result at the same inputs (orvane's
     `value`; a Monte Carlo or LSMC peer's checked run at the timed seed: the same seed draws the same paths): the
-    table's row (label, orvane's time, the peer's time or why it was not timed, orvane's value, the peer's, the
-    ratio). A failed check of the timed results gives no ratio."""
+    table's row (label, orvane's time, the peer's time or why it has none: not timed, or the line of the timed call
+    that raised; orvane's value, the peer's, the ratio). A failed check of the timed results gives no ratio."""
     label, who, peer_name, f, check, reference = pair
     print(check.line)
     if not check:
@@ -458,14 +459,15 @@ def time_pair(name, pair, ours, value, repeat, inner):
                         names=["orvane", peer_name], peers={1}, warmup=1, primed=True, inner=inner)
     print(f"the timed calls' results: {timing.check.line}")
     if timing.raised:
-        return label, None, "not timed: its peer failed", value, None, ratio_text(None, None, label=label)
+        return label, None, timing.check.line, value, None, ratio_text(None, None, label=label)
     t, pt = timing.times
     return label, t, pt, value, reference, ratio_text(pt, t, check=timing.ok, label=label)
 
 
 def mc_evidence(ours):
     """What the Monte Carlo row's time is made of at its shape, each call timed side by side with the others, each
-    timed call bit for bit its untimed one (one seed): (what, best seconds) lines."""
+    timed call bit for bit its untimed one (one seed): (what, best seconds) lines, the seconds None where a peer
+    raised while timed (the line printed names it)."""
     import orvane
     calls = [("orvane MCEuropeanEngine, the whole pricing", ours["mc"]),
              (f"orvane simulate_gbm, {MC_PATHS:,} paths x 1 step",
@@ -480,7 +482,7 @@ def mc_evidence(ours):
                         label="the mc row's shape", names=[what for what, _ in calls],
                         peers={i for i, (what, _) in enumerate(calls) if not what.startswith("orvane")}, warmup=1)
     print(f"the timed calls' results: {timing.check.line}")
-    return [(what, t) for (what, _), t in zip(calls, timing.times or [math.nan] * len(calls))]
+    return [(what, t) for (what, _), t in zip(calls, timing.times or [None] * len(calls))]
 
 
 def main():
@@ -515,7 +517,7 @@ def main():
     print(f"best of {args.repeat} alternating rounds after a warm-up, each timed batch after one untimed call; "
           f"{allocator}\n")
     order = [name for name in CASES if name in args.cases]
-    rows = []  # (label, orvane's time, the peer's time (where orvane's is None: why not timed), values, ratio)
+    rows = []  # (label, orvane's time, the peer's time (where orvane's is None: why it has none), values, ratio)
     with no_warnings():
         for name in order:
             value = ours[name]()  # the warm-up, and the value the peers are checked against
@@ -544,7 +546,7 @@ def main():
     print(f"\nthe mc row's shape, {MC_PATHS:,} paths x 1 step: best of {EVIDENCE_ROUNDS} rounds, the calls side by "
           "side (no ratio)")
     for what, t in mc_evidence(ours):
-        print(f"  {what:<56}{t * 1e3:>9.3f} ms")
+        print(f"  {what:<56}{t * 1e3:>9.3f} ms" if t is not None else f"  {what:<56}{'-':>9}")
 
 
 if __name__ == "__main__":

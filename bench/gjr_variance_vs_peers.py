@@ -63,7 +63,8 @@ to its side's checked result on the inputs timed: orvane's to its untimed
 result, the replicated variance to financepy's checked value, the Monte
 Carlo call (seed 42), its estimate and error, to NumPy's checked run at
 that seed (the same seed draws the same paths). A peer right when checked
-and wrong when timed, in any round, fails, and the pair has no ratio.
+and wrong when timed, in any round, fails, and the pair has no ratio; so
+does one raising while timed, its row ending with the line that names it.
 
 numpy and financepy are benchmark peers only: the tests never need them. Run
 with a Python that has both (bench/.peers/bin/python, made by
@@ -313,13 +314,14 @@ def main():
                 timing = time_sides([f], args.repeat, held=[Same(value)], label=name, names=["orvane"], peers=(),
                                     warmup=1, primed=True)
                 print(f"the timed calls' results: {timing.check.line}")
-                rows.append((name, "-", timing.times[0], None, value, None, None))
+                rows.append((name, "-", timing.times[0], None, value, None, None, None))
                 continue
             who, timed, seeded = peers[name]
             check, reference = checked_peer(name, who, timed, seeded, analytic, value)
             print(check.line)
             if not check:
-                rows.append((name, who, None, None, value, None, ratio_text(None, None, label=name)))
+                rows.append((name, who, None, None, value, None, ratio_text(None, None, label=name),
+                             "(not timed: its peer failed)"))
                 continue
             # both sides deterministic (the fixed seed draws the same paths): every timed call bit for bit its
             # checked result
@@ -327,16 +329,17 @@ def main():
                                 names=["orvane", who], peers={1}, warmup=1, primed=True,
                                 inner=(10, 1) if name == "var repl" else 1)
             print(f"the timed calls' results: {timing.check.line}")
-            if timing.raised:
-                rows.append((name, who, None, None, value, None, ratio_text(None, None, label=name)))
+            if timing.raised:  # the row says which timed call raised
+                rows.append((name, who, None, None, value, None, ratio_text(None, None, label=name),
+                             f"({timing.check.line})"))
                 continue
             t, pt = timing.times
-            rows.append((name, who, t, pt, value, reference, ratio_text(pt, t, check=timing.ok, label=name)))
+            rows.append((name, who, t, pt, value, reference, ratio_text(pt, t, check=timing.ok, label=name), None))
 
     print(f"\n{'case':<14}{'peer':<11}{'orvane ms':>11}{'peer ms':>11}{'ratio':>8}  values: orvane | peer")
-    for name, who, t, pt, v, pv, ratio in rows:
+    for name, who, t, pt, v, pv, ratio, why in rows:
         if t is None:
-            print(f"{name:<14}{who:<11}{'-':>11}{'-':>11}{'-':>8}  {fmt_value(v)}  (not timed: its peer failed)")
+            print(f"{name:<14}{who:<11}{'-':>11}{'-':>11}{'-':>8}  {fmt_value(v)}  {why}")
         elif pt is None:
             print(f"{name:<14}{'(none)':<11}{t * 1e3:>11.4g}{'':>11}{'':>8}  {fmt_value(v)}  (orvane alone: no ratio)")
         else:

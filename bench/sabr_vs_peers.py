@@ -100,7 +100,8 @@ def check_batches(label, mine, theirs):
 def time_batches(label, ours, peer):
     """Each side's batches timed side by side, every timed batch held as it returns bit for bit to the side's
     untimed batch, checked first (check_batches): (orvane's best seconds a batch, financepy's or None, whether the
-    pair passed), the lines printed. With no peer (None), orvane alone."""
+    pair passed, the timing's check where financepy raised while timed, else None), the lines printed. With no peer
+    (None), orvane alone."""
     mine = batch(ours)()
     fns, held, names = [batch(ours)], [Same(mine)], ["orvane"]
     if peer:
@@ -112,8 +113,8 @@ def time_batches(label, ours, peer):
     timing = time_sides(fns, BATCHES, held=held, label=label, names=names, peers={1}, warmup=1, primed=True)
     print(f"the timed calls' results: {timing.check.line}")
     if timing.raised:
-        return time_batches(label, ours, None)[0], None, False
-    return timing.times[0], timing.times[1] if len(fns) > 1 else None, timing.ok and len(fns) > 1
+        return time_batches(label, ours, None)[0], None, False, timing.check
+    return timing.times[0], timing.times[1] if len(fns) > 1 else None, timing.ok and len(fns) > 1, None
 
 
 def main():
@@ -149,7 +150,7 @@ def main():
         print(f"differs: the two volatilities away from the money: largest |difference| "
               f"{abs(mine[worst] - theirs[worst]):.1e} at strike {STRIKES[worst]:g} "
               f"(at the money {abs(mine[3] - theirs[3]):.0e}), financepy's the higher")
-    t_ours, t_peer, timed = time_batches(label, ours, peer if check else None)
+    t_ours, t_peer, timed, raised = time_batches(label, ours, peer if check else None)
     check = check and timed
     t_ours, t_peer = t_ours / CALLS_PER_BATCH * 1e6, t_peer and t_peer / CALLS_PER_BATCH * 1e6
     ratio = ratio_text(t_peer, t_ours, check=bool(check), label="volatility")
@@ -157,6 +158,8 @@ def main():
     if t_peer is not None:
         print(f"financepy SABR.black_vol:              {t_peer:8.3f} us/call")
         print(f"ratio financepy/orvane: {ratio}")
+    elif raised is not None:
+        print(raised.line)
     elif peer:
         print("financepy not timed: it failed (above); no ratio")
     else:

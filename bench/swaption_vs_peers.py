@@ -87,8 +87,8 @@ import io
 import statistics
 import sys
 
-from benchkit import (Same, add_allocator_argument, add_build_argument, call_peer, check_within, exit_status,
-                      no_warnings, quiet, ratio_text, set_allocator, time_sides, use_build)
+from benchkit import (PeerCheck, Same, add_allocator_argument, add_build_argument, call_peer, check_within,
+                      exit_status, no_warnings, quiet, ratio_text, set_allocator, time_sides, use_build)
 
 RATE, STRIKE, NOTIONAL = 0.05, 0.05, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -290,11 +290,16 @@ def financepy_side():
 
 
 def row(label, figure, o_time, o_value, f_time=None, f_value=None, unit=1e6, suffix="us", digits=2, checked=True):
-    line = f"{label:<34}{o_time * unit:>11.4g} {suffix}{o_value:>16.{digits}f}"
+    """A table row; `checked` is the timing's check (or True where the pair was not timed), whose line the row ends
+    with where financepy raised while timed."""
+    shown = "-".rjust(11) if o_time is None else f"{o_time * unit:>11.4g}"  # None: orvane raised (its line above)
+    line = f"{label:<34}{shown} {suffix}{o_value:>16.{digits}f}"
     ratio = ratio_text(f_time, o_time, check=checked, label=figure)  # "-" where the timed calls failed their check
     if f_time is not None:
         line += (f"{f_time * unit:>11.4g} {suffix}{f_value:>16.{digits}f}{ratio:>10}"
                  f"{(f_value - o_value) / o_value:>+11.3%}")
+    elif isinstance(checked, PeerCheck):
+        line += f"   {checked.line}"
     else:
         line += "   financepy not timed: it failed (above); no ratio"
     print(line)
@@ -331,16 +336,17 @@ def time_alone(label, o_fun, n, warmup, references):
     timing = time_sides([o_fun], n, held=[Same(*references)], label=label, names=["orvane"], peers=(),
                         warmup=warmup, primed=True)
     print(f"the timed calls' results: {timing.check.line}")
-    return timing.times[0]
+    return None if timing.raised else timing.times[0]
 
 
 def both(label, o_fun, f_fun, value, key, n, inner=1, references=None, faults=None):
     """Checks the peer's value against orvane's `value` (its gap against GAPS[key]), then times the two side by side
     where it passes, every timed call held as it returns: orvane's bit for bit one of its untimed, checked results
     `references` (default: `value`, its call's result), the peer's bit for bit its checked value. Returns orvane's
-    time, the peer's (None where it failed its check or raised; the line printed says why), its value and whether
-    the timed calls passed their check. `faults`, where given, gets each side's minor page faults of each timed
-    call (a list for orvane's, one for the peer's)."""
+    time, the peer's (None where it failed its check or raised; the line printed says why), its value and the
+    timing's check (true where the timed calls passed it; the check of the timed call that raised, where the peer
+    raised), or True where the pair was not timed. `faults`, where given, gets each side's minor page faults of each
+    timed call (a list for orvane's, one for the peer's)."""
     references = references or [value]
     if f_fun is None:
         return time_alone(label, o_fun, n, 2, references), None, None, True
@@ -357,7 +363,8 @@ def both(label, o_fun, f_fun, value, key, n, inner=1, references=None, faults=No
                     if faults is not None:
                         for counts, side in zip(faults, timing.faults):
                             counts.extend(side)
-                    return *timing.times, peer_value, timing.ok
+                    return *timing.times, peer_value, timing.check
+                return time_alone(label, o_fun, n, 2, references), None, None, timing.check
         else:
             print(failure)
         return time_alone(label, o_fun, n, 2, references), None, None, True
@@ -391,7 +398,7 @@ def calibration(o, f, runs):
     prices."""
     o_a, o_s = o["calibration"]()
     print(f"\nHull-White calibration to {len(STRIP)} co-terminal ATM swaptions (relative price errors)")
-    f_t, checked = None, True
+    f_t, checked, raised = None, True, None
     if f is not None:
         label = "hw calibration"
         with no_warnings():
@@ -408,7 +415,9 @@ def calibration(o, f, runs):
                                         primed=True)
                     print(f"the timed calls' results: {timing.check.line}")
                     checked = timing.ok
-                    if not timing.raised:
+                    if timing.raised:
+                        raised = timing.check  # its line names the timed call that raised
+                    else:
                         o_t, f_t = timing.times
             if failure is not None:
                 print(failure)
@@ -420,6 +429,8 @@ def calibration(o, f, runs):
     if f_t is not None:
         print(f"  SciPy least_squares over financepy (Python objective): {f_t * 1e3:9.2f} ms"
               f"   a {f_a:.6f}  sigma {f_s:.6f}   ratio {ratio}")
+    elif raised is not None:
+        print(f"  {raised.line}")
     elif f is not None:
         print("  SciPy least_squares over financepy not timed: it failed (above); no ratio")
     calibration_settings(f if f_t is not None else None)
@@ -507,7 +518,8 @@ def main():
     print(header)
     for label, figure, o_t, o_v, f_t, f_v, unit, suffix, checked in lines:
         if f is None:
-            print(f"{label:<34}{o_t * unit:>11.4g} {suffix}{o_v:>16.2f}")
+            shown = "-".rjust(11) if o_t is None else f"{o_t * unit:>11.4g}"
+            print(f"{label:<34}{shown} {suffix}{o_v:>16.2f}")
             ratio_text(None, None, label=figure)
         else:
             row(label, figure, o_t, o_v, f_t, f_v, unit=unit, suffix=suffix, checked=checked)

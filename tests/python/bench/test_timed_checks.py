@@ -48,7 +48,7 @@ OFF = RIGHT * (1.0 + 2e-6)  # twice the allowance (1e-7) away, and more
 def test_both_holds_every_timed_call_to_the_rows_checked_values(failures, capsys, peer, checked):
     o_t, f_t, value, passed = swaption.both("Black 1Yx5Y at the moved vol", counted([OURS]), counted(peer), OURS,
                                             "black", 2)
-    assert (value, passed) == (RIGHT, checked) and f_t > 0.0
+    assert (value, bool(passed)) == (RIGHT, checked) and f_t > 0.0
     lines = capsys.readouterr().out.splitlines()
     assert lines[0].startswith("peer checked: Black 1Yx5Y at the moved vol: ")  # the call checked before timing
     assert lines[1].startswith("the timed calls' results: peer " + ("checked" if checked else "check failed"))
