@@ -195,43 +195,10 @@ forwarding curve (an index forwarding off another curve gives the same
 price), the floating leg's day count (an Actual/365 Fixed leg on
 Actual/360 Euribor prices as an Actual/360 one), an index tenor other
 than a coupon's accrual period (a stub) and an overnight-indexed swap's
-payment lag on its floating leg.
-
-With the floating leg so read, the price is exact on the model's curve
-for every swap whose floating leg starts on or after the exercise and no
-later than the first fixed payment, each leg on its own dates (legs that
-start or end days apart, as a swap index on one calendar and its Ibor
-index on another build them, included), and where no negative fixed
-coupon is paid after the floating leg's last accrual end, to the solve
-of its critical short rate. The solver stops within eps of that rate
-(1e-8, plus 9e-16 times the rate), which leaves the price, for a fixed
-rate of 0 or more, within eps * N * P(0, s) * L * (1 + 2 * eps * L) of
-the exact value: N the nominal, P(0, s) the curve's discount factor to
-s, L the years from s to the swap's last flow in the curve's day count.
-That is 1e-8 of the nominal discounted to s per year of L, 3e-7 of the
-nominal on a 30-year swap with positive rates. Payer minus receiver
-misses the swap's value by no more. docs/options-and-volatility.md
-derives the bound and gives it for a negative fixed rate.
-
-Where a negative fixed coupon is paid after the floating leg's last
-accrual end, the coupon bond crosses the nominal a second time, at a
-short rate far below, and the price leaves out the payer's value below
-that rate (the receiver's price is as much lower: it counts its negative
-swap value there). A 1Y x 10Y payer at -0.5% on a flat -0.5% curve
-(a = 0.03, sigma = 0.005), its annual 30/360 leg ending two days after
-its 6M Euribor leg, crosses again at a short rate of -1306.2 and leaves
-out less than 1e-300 of the nominal. With both crossings within the
-solve's range, -10 to 10, valuing fails ("root not bracketed");
-docs/options-and-volatility.md says what the price is with the second
-alone in it.
-
-The tree engine values another swap where the fixed leg starts before
-the exercise: it enters only the coupons of periods starting on or after
-the exercise. A payer at 3% on a flat 3% curve (a = 0.05, sigma = 0.01), its
-annual fixed leg from 17 July 2024 (a first coupon paid on 17 January
-2025) and its 6M Euribor leg from 17 January 2025, both to 17 January
-2030, exercised on 15 January 2025, is 0.0101654130116 here and 0.016883
-on the tree at 800 steps, which drops that first coupon.
+payment lag on its floating leg. Where the fixed leg starts before the
+exercise the tree engine values another swap, without the coupons of
+periods begun before the exercise (docs/options-and-volatility.md, "Where
+the two engines value different swaps", gives an example).
 
 Valuing fails for a floating leg starting before the exercise ("floating
 leg start (...) before exercise date (...) not supported in Jamshidian
@@ -242,7 +209,41 @@ zero spread (...) not allowed"), cash settlement on the par yield curve
 ("cash settled (ParYieldCurve) swaptions not priced with
 JamshidianSwaptionEngine"), a Bermudan exercise ("cannot use the
 Jamshidian decomposition on exotic swaptions") and nominals that vary
-("non-constant nominals are not supported yet").
+("non-constant nominals are not supported yet"). It also fails ("root not
+bracketed") where a negative fixed coupon paid after the floating leg's
+last accrual end makes the coupon bond cross the nominal twice at short
+rates within -10 to 10, the range the engine solves in: at a market's
+volatility, where that coupon is paid months after the floating leg ends.
+A two-year annual fixed leg at -1% against a one-year 6M Euribor leg from
+the same start, its second coupon paid a year after the floating leg
+ends, on a flat 3% curve (a = 0.05, sigma = 0.01), is refused so.
+
+With the floating leg read at par, the price is exact on the model's curve
+for every swap whose floating leg starts on or after the exercise and no
+later than the first fixed payment, each leg on its own dates (legs that
+start or end days apart, as a swap index on one calendar and its Ibor
+index on another build them, included), and where no negative fixed coupon
+is paid after the floating leg's last accrual end, to the solve of its
+critical short rate. The solver stops within eps of that rate (1e-8, plus
+9e-16 times the rate), which leaves the price, for a fixed rate of 0 or
+more, within eps * N * P(0, s) * L * (1 + 2 * eps * L) of the exact value:
+N the nominal, P(0, s) the curve's discount factor to s, L the years from
+s to the swap's last flow in the curve's day count. That is 1e-8 of the
+nominal discounted to s per year of L, 3e-7 of the nominal on a 30-year
+swap with positive rates. Payer minus receiver misses the swap's value by
+no more. docs/options-and-volatility.md derives the bound and gives it for
+a negative fixed rate.
+
+Where a negative fixed coupon is paid after the floating leg's last
+accrual end, the coupon bond crosses the nominal a second time, at a lower
+short rate, and the price leaves out the payer's value below that rate
+(the receiver's price is as much lower: it counts its negative swap value
+there). A 1Y x 10Y payer at -0.5% on a flat -0.5% curve (a = 0.03,
+sigma = 0.005), its annual 30/360 leg ending two days after its 6M
+Euribor leg, crosses again at a short rate of -1306.2 and leaves out less
+than 1e-300 of the nominal. docs/options-and-volatility.md says which
+swaps cross twice within the solve's range (refused, above) and what the
+price is with the second crossing alone in it.
 
 The engine holds no Settings, and nothing compares the model's curve with
 the swaption's: the swaption's evaluation date decides only whether it

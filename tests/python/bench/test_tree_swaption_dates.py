@@ -115,6 +115,9 @@ KINDS = [(kind, side) for kind, side, _ in bench.GRID_SWAPTIONS]
 # each kind and side for payers, receivers and both, then the whole grid (None: any)
 GROUPS = [(kind, side, t) for kind, side in KINDS + [(None, None)] for t in bench.TYPES + (None,)]
 PAST = "Past the grid"
+# the rows past the grid in the two sets the page gives apart: 300bp from par on the grid's swaptions, and the
+# Bermudans on a semiannual fixed leg at the grid's strikes
+PAST_SETS = {"300bp": lambda row: abs(row[5]) == 0.03, "semiannual": lambda row: row[4].endswith("semiannual")}
 
 
 def group_name(group):
@@ -147,8 +150,12 @@ def in_group(row, group):
 
 
 def cells(group, days=DAYS, past=False):
-    """(row, days) of every cell of the grid in `group` at `days`."""
-    return [(row, d) for row in grid_rows(past) if in_group(row, group) for d in days]
+    """(row, days) of every cell of the grid in `group` at `days` (past it with `past`: True for every row there, or
+    the name of one of PAST_SETS)."""
+    rows = grid_rows(past)
+    if past in PAST_SETS:
+        rows = [row for row in rows if PAST_SETS[past](row)]
+    return [(row, d) for row in rows if in_group(row, group) for d in days]
 
 
 def moved(cell):
@@ -190,12 +197,14 @@ def recomputed(cell, past=False):
 
 
 # the ranges the docs state: each kind and side over 1 to 7 days, payers and receivers together, and the swaptions
-# exercised before their resets at two calendar days (the usual lag midweek); past the grid, over 1 to 7 days
+# exercised before their resets at two calendar days (the usual lag midweek); past the grid, over 1 to 7 days, for
+# each of its two sets
 STATED = [((kind, side, None), DAYS) for kind, side in KINDS] + [((kind, side, None), (2,)) for kind, side in KINDS[:2]]
-STATED_PAST = [((kind, side, None), DAYS) for kind, side in KINDS]
+STATED_PAST = [((kind, side, None), DAYS, name) for name in PAST_SETS for kind, side in KINDS
+               if cells((kind, side, None), DAYS, name)]
 
 
-@pytest.mark.parametrize("group, days, past", [(g, d, False) for g, d in STATED] + [(g, d, True) for g, d in STATED_PAST],
+@pytest.mark.parametrize("group, days, past", [(g, d, False) for g, d in STATED] + STATED_PAST,
                          ids=lambda v: "-".join(map(str, v)) if isinstance(v, tuple) else str(v))
 @pytest.mark.parametrize("pick", [min, max], ids=["least", "most"])
 def test_the_grids_extremes_recompute(group, days, past, pick):
@@ -217,8 +226,8 @@ def test_the_docs_state_the_grids_ranges():
     for group, days in STATED:
         for text in (page, docstring):
             assert unsigned(stated(group, days)) in unsigned(text), (group, days)
-    for group, days in STATED_PAST:
-        assert unsigned(stated(group, days, past=True)) in unsigned(page), group
+    for group, days, name in STATED_PAST:
+        assert unsigned(stated(group, days, name)) in unsigned(page), (group, name)
     # the README's one sentence: the widest figure of the grid
     readme = " ".join((ROOT / "README.md").read_text(encoding="utf-8").split())
     widest = max((moved(cell) for cell in cells((None, None, None))), key=abs)
@@ -227,6 +236,59 @@ def test_the_docs_state_the_grids_ranges():
     excerpt = page.split("```text\ncurve    kind")[1].split("```")[0]
     lines = set(GRID_FILE.read_text(encoding="utf-8").splitlines())
     assert all(line in lines for line in ("curve    kind" + excerpt).splitlines() if line.strip())
+
+
+# the rows the page names past the grid, each the most off of its group at 7 days (least: the most negative), beside
+# the row it is compared with on the grid: (set, kind, side, type, least or most, curve, swaption, offset, figure;
+# the grid's row as curve, swaption, offset, figure, or None)
+PAST_ROWS = [
+    ("300bp", "European", "before", "receiver", max, "steep", "1Y x 5Y", -0.03, "+3.60%",
+     ("steep", "1Y x 5Y", -0.02, "+2.65%")),
+    ("300bp", "Bermudan", "before", "receiver", max, "steep", "1Y x 5Y annual", -0.03, "+1.83%",
+     ("steep", "1Y x 5Y annual", -0.02, "+1.51%")),
+    ("300bp", "Bermudan", "mixed", "payer", min, "flat 3%", "1Y x 5Y annual", 0.03, "-5.31%",
+     ("flat 3%", "1Y x 5Y annual", 0.02, "-3.57%")),
+    ("300bp", "European", "before", "payer", max, "flat 3%", "1Y x 5Y", 0.03, "+1.58%",
+     ("flat 3%", "1Y x 5Y", 0.02, "+1.05%")),
+    ("semiannual", "Bermudan", "before", "receiver", max, "steep", "1Y x 5Y semiannual", -0.02, "+1.53%",
+     ("steep", "1Y x 5Y annual", -0.02, "+1.51%")),
+    ("semiannual", "Bermudan", "mixed", "receiver", max, "steep", "1Y x 5Y semiannual", -0.02, "+1.53%",
+     ("steep", "1Y x 5Y annual", -0.02, "+1.55%")),
+    ("semiannual", "Bermudan", "mixed", "payer", max, "flat 3%", "1Y x 5Y semiannual", 0.02, "+1.15%", None),
+]
+
+
+def row_at(rows, curve, kind, swap_type, side, label, offset):
+    row, = [r for r in rows if r[:5] == (curve, kind, swap_type, side, label) and r[5] == pytest.approx(offset)]
+    return row
+
+
+def test_the_page_names_the_rows_past_the_grid_and_what_each_passes():
+    paragraph = " ".join((ROOT / "docs" / "options-and-volatility.md").read_text(encoding="utf-8").split(
+        "The command also prints cases past the grid")[1].split("Past the grid the tree")[0].split())
+    for name, kind, side, swap_type, pick, curve, label, offset, figure, on_grid in PAST_ROWS:
+        row = row_at(grid_rows(past=True), curve, kind, swap_type, side, label, offset)
+        group = [moved(cell) for cell in cells((kind, side, swap_type), past=name)]
+        assert f"{row[6][-1]:+.2%}" == figure and row[6][-1] == pick(group), (name, label, figure)
+        assert figure in paragraph
+        if on_grid is not None:
+            grid_row = row_at(grid_rows(), on_grid[0], kind, swap_type, side, on_grid[1], on_grid[2])
+            assert f"{grid_row[6][-1]:+.2%}" == on_grid[3] and on_grid[3] in paragraph
+    # 300bp from par the bias passes the grid's ranges but after the resets; the semiannual leg's passes only the
+    # range before them, by one row at 7 days
+    for name, passing in (("300bp", {"European before", "Bermudan before", "Bermudan mixed"}),
+                          ("semiannual", {"Bermudan before"})):
+        for kind, side in KINDS:
+            group = (kind, side, None)
+            if not cells(group, past=name):
+                continue
+            beyond, within = ([moved(c) for c in cells(group, past=p)] for p in (name, False))
+            passes = min(beyond) < min(within) or max(beyond) > max(within)
+            assert passes == (f"{kind} {side}" in passing), (name, kind, side)
+    before = ("Bermudan", "before", None)
+    top = max(moved(cell) for cell in cells(before))
+    beyond = [(cell[0][:6], cell[1]) for cell in cells(before, past="semiannual") if moved(cell) > top]
+    assert beyond == [(("steep", "Bermudan", "receiver", "before", "1Y x 5Y semiannual", -0.02), 7)]
 
 
 # past the grid, the tree at 4000 steps less "moved" (both relative to the value on the true dates) of a European

@@ -1,7 +1,9 @@
 """The Jamshidian engine where a negative fixed coupon is paid after the floating leg's last accrual end: the coupon
 bond then crosses the nominal twice, and the price leaves out the payer's value below the lower crossing (and gives
-the receiver its negative part there). Held against the payoff integrated over the Hull-White factor between both
-roots, and that value below the lower root integrated and in closed form (hull_white_reference)."""
+the receiver its negative part there), or valuing fails where both crossings lie within the solve's range. Held
+against the payoff integrated over the Hull-White factor between both roots, and that value below the lower root
+integrated and in closed form (hull_white_reference)."""
+import itertools
 import math
 from dataclasses import dataclass
 
@@ -171,3 +173,78 @@ def test_with_the_upper_root_above_the_search_range_the_solve_takes_the_lower():
     # against the option's values: 0.411 and 0.043
     assert case.prices[True] < ref.swaption(*case.swap, True) - 0.04
     assert case.prices[False] < 0.0 < ref.swaption(*case.swap, False) - 0.04
+
+
+# at a market's volatility (sigma = 0.01) the swap above is refused: both roots lie within [-10, 10]. By fixed rate:
+# the lower root's short rate and the payer's exact value, as the docs state them
+REFUSED = {-0.01: ("-4.95", "0.04723"), -0.005: ("-5.70", "0.03795"), -0.002: ("-6.70", "0.03238")}
+
+
+@pytest.mark.parametrize("rate", list(REFUSED))
+def test_a_coupon_paid_a_year_after_the_floating_leg_s_end_is_refused_at_a_market_s_volatility(rate):
+    case = one_year_floating_two_years_fixed(0.01, rate)
+    ref = case.ref
+    roots = ref.critical_factors(*case.swap)
+    assert len(roots) == ref.sign_changes(*case.swap) == 2
+    lower, upper = (ref.short_rate(case.exercise, x) for x in roots)
+    assert SEARCH_RANGE[0] < lower < upper < SEARCH_RANGE[1]
+    for price in case.prices.values():
+        assert isinstance(price, OrvaneError) and "root not bracketed: f[-10, 10]" in str(price)
+    assert (f"{lower:.2f}", f"{ref.swaption(*case.swap, True):.5f}") == REFUSED[rate]
+
+
+def legs_ending_apart(level, a, sigma, rate, days, expiry=1, years=1):
+    # 6M Euribor over `years` from two days after the exercise, `expiry` years from today, against an annual
+    # Actual/365 Fixed leg from the same start ending `days` after it, its periods generated back from its end (a
+    # whole year's coupon paid last); unadjusted dates, a flat curve at `level`
+    start, end = Date(17, 1, 2024 + expiry), Date(17, 1, 2024 + expiry + years)
+    fixed = Schedule(start, end + days, Frequency.Annual, TARGET, UNADJUSTED, DateGeneration.Backward)
+    floating = Schedule(start, end, Frequency.Semiannual, TARGET, UNADJUSTED, DateGeneration.Backward)
+    return priced(TODAY, FlatForward(TODAY, level, A365), a, sigma, Date(15, 1, 2024 + expiry), fixed, floating, rate,
+                  A365)
+
+
+def refused_exactly_where_both_roots_lie_in_the_search_range(case):
+    """Whether the engine refused the swaption; it refuses exactly where both roots lie within [-10, 10], and prices
+    every other one within its solve's bound."""
+    ref = case.ref
+    roots = ref.critical_factors(*case.swap)
+    assert len(roots) == ref.sign_changes(*case.swap)
+    rates = [ref.short_rate(case.exercise, x) for x in roots]
+    both_in = len(rates) == 2 and SEARCH_RANGE[0] < rates[0] < rates[1] < SEARCH_RANGE[1]
+    refused = [isinstance(price, OrvaneError) for price in case.prices.values()]
+    assert refused == [both_in, both_in]
+    if both_in:
+        assert all("root not bracketed: f[-10, 10]" in str(price) for price in case.prices.values())
+    else:
+        bound = ref.solve_bound(*case.swap)
+        for payer in (True, False):
+            assert case.prices[payer] == pytest.approx(ref.swaption(*case.swap, payer), abs=bound)
+    return both_in
+
+
+# (fixed rate, a): the fewest days after the floating leg's end at which a year's coupon at that rate brings the lower
+# root within [-10, 10] on a flat 3% curve with sigma = 0.01, as the docs state them
+REFUSED_FROM = {"minus-1%-a-0.001": (-0.01, 0.001, 169), "minus-1%-a-0.05": (-0.01, 0.05, 179),
+                "minus-0.1%-a-0.001": (-0.001, 0.001, 253), "minus-0.1%-a-0.05": (-0.001, 0.05, 271)}
+
+
+@pytest.mark.parametrize("name", list(REFUSED_FROM))
+def test_how_long_after_the_floating_leg_s_end_a_coupon_is_refused(name):
+    rate, a, days = REFUSED_FROM[name]
+    for paid, refused in ((days - 1, False), (days, True)):
+        assert refused_exactly_where_both_roots_lie_in_the_search_range(
+            legs_ending_apart(0.03, a, sigma=0.01, rate=rate, days=paid)) == refused
+
+
+def test_at_a_market_s_parameters_a_swaption_is_priced_within_its_bound_or_refused():
+    # flat curves at -1% and 15%, a = 0.001 and 0.3, sigma = 0.005 and 0.05, fixed rates of -1% and -0.1%, the fixed
+    # leg ending 2 days to 5 years after the floating leg's end, on a 1Y x 1Y and a 10Y x 5Y swaption: none ending
+    # less than 169 days after it is refused, and some ending a year or five after it are
+    refused = set()
+    for level, a, sigma, rate, days, (expiry, years) in itertools.product(
+            (-0.01, 0.15), (0.001, 0.3), (0.005, 0.05), (-0.01, -0.001), (2, 168, 365, 1826), ((1, 1), (10, 5))):
+        if refused_exactly_where_both_roots_lie_in_the_search_range(
+                legs_ending_apart(level, a, sigma, rate, days, expiry, years)):
+            refused.add(days)
+    assert refused == {365, 1826}
