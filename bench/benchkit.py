@@ -473,7 +473,7 @@ class _Side:
         # a batch whose results, like its references, are immutable values may be kept past its clock (time_sides)
         self.keeps_batch = bool(self.references) and read is None and all(map(immutable, self.references))
         self.seen, self.calls, self.failure, self.failed_at = {}, 0, None, None
-        self.words, self.faults = None, []
+        self.faults = []
         self.best, self.rounds = math.inf, []
         # ORVANE_BENCH_ALONE: the side's best time per call in the harness and alone
         self.best_harness, self.best_alone = math.inf, math.inf
@@ -553,14 +553,13 @@ class _Side:
 
     def outcome(self):
         """What the command's process reads of the side's timed calls, from the side's own process: its first
-        failure and when it came, its count of calls and what was checked, and its times alone (ORVANE_BENCH_ALONE)."""
-        return {"failure": self.failure, "failed_at": self.failed_at, "calls": self.calls, "said": self.said(),
+        failure and when it came, its count of calls, its page faults, and its times alone (ORVANE_BENCH_ALONE)."""
+        return {"failure": self.failure, "failed_at": self.failed_at, "calls": self.calls,
                 "best_harness": self.best_harness, "best_alone": self.best_alone, "faults": self.faults}
 
     def take(self, outcome):
         """The side's outcome() read back in the command's process."""
-        self.failure, self.failed_at, self.calls, self.words = (outcome["failure"], outcome["failed_at"],
-                                                                 outcome["calls"], outcome["said"])
+        self.failure, self.failed_at, self.calls = outcome["failure"], outcome["failed_at"], outcome["calls"]
         self.best_harness, self.best_alone = outcome["best_harness"], outcome["best_alone"]
         self.faults = outcome["faults"]
 
@@ -577,8 +576,6 @@ class _Side:
 
     def said(self):
         """What was checked of the side's timed calls, in words, for the line of a timing that passed."""
-        if self.words is not None:  # said in the side's own process
-            return self.words
         if isinstance(self.held, Same):
             held = len(self.references) + len(self.held.digests)
             alike = "its untimed, checked call" if held == 1 else f"one of its {held} untimed, checked calls"
@@ -669,8 +666,10 @@ class Timing:
     timed call, in its own process (getrusage, read outside the clock; a batch timed under one reading gives its
     mean a call; None where a side raised)."""
 
-    def __init__(self, times, rounds, check, passed=None, faults=None):
+    def __init__(self, times, rounds, check, passed=None, faults=None, ours_raised=False):
         self.times, self.rounds, self.check, self.faults = times, rounds, check, faults
+        # orvane's own side (one not among the peers) raised: timing it again alone would raise too
+        self.ours_raised = ours_raised
         self.passed = passed  # each side's own outcome: whether its every timed call passed (None where one raised)
 
     @property
@@ -681,6 +680,10 @@ class Timing:
     def raised(self):
         """Whether a side raised in the timing (no times then)."""
         return self.times is None
+
+    def time(self, i=0):
+        """Side i's best seconds per call, or None where a side raised (the timing's line says which)."""
+        return None if self.times is None else self.times[i]
 
     def ratios(self, i, base=0):
         """Side i's time over side `base`'s, round by round."""
@@ -902,7 +905,8 @@ def time_sides(fns, repeat, *, held, label, names, peers, inner=1, warmup=0, pri
         raiser, raised = _run_rounds(sides, processes, repeat, inner)
         if raiser is not None:
             return Timing(None, [s.rounds for s in sides], peer_raised(raiser.label, raiser.name, raised,
-                                                                       raised.where, raiser.peer, raised.timed))
+                                                                       raised.where, raiser.peer, raised.timed),
+                          ours_raised=not raiser.peer)
         for side, process in zip(sides, processes):
             side.take(process.ask(("end",))[1])
     finally:
@@ -1067,6 +1071,15 @@ def record_figure(label, ratio):
     with open(path, "a", encoding="utf-8") as out:
         out.write(json.dumps({"script": Path(sys.argv[0]).name, "label": label,
                               "ratio": None if ratio is None else float(ratio)}) + "\n")
+
+
+def shown_time(seconds, unit, spec):
+    """A time in `unit`s (1e6: microseconds) as `spec` formats it, or "-" right-aligned to its width where there is
+    none (a side that raised while timed)."""
+    if seconds is None:
+        width = "".join(c for c in spec.split(".")[0] if c.isdigit())
+        return "-".rjust(int(width or 0))
+    return format(seconds * unit, spec)
 
 
 def ratio_text(peer_time, our_time, check=True, label=None):

@@ -176,20 +176,25 @@ def main():
                     t, u = timing.times
                     rows.append((name, t * 1e6, u * 1e6, value, float(peer_value), timing.ok))
                     continue
+                if timing.ours_raised:  # timed alone it would raise again
+                    rows.append((name, None, None, value, None, False))
+                    continue
         timing = time_sides([f], args.repeat, held=[Same(value)], label=name, names=["orvane"], peers=(),
                             inner=args.calls, warmup=1, primed=True)
-        rows.append((name, timing.times[0] * 1e6, None, value, None, False))
+        print(f"the timed calls' results: {timing.check.line}")
+        rows.append((name, None if timing.raised else timing.times[0] * 1e6, None, value, None, False))
     header = (f"{'operation':<28}{'orvane us':>11}{'financepy us':>14}{'ratio':>8}   {'orvane value':>20}"
               f"{'financepy value':>20}")
     print()
     print(header)
     print("-" * len(header))
     for name, t, u, value, peer_value, checked in rows:
-        ratio = ratio_text(u and u * 1e-6, t * 1e-6, check=checked, label=name)
+        ratio = ratio_text(u and u * 1e-6, t and t * 1e-6, check=checked, label=name)
+        shown = f"{t:>11.2f}" if t is not None else f"{'-':>11}"  # None: orvane raised while timed
         if u is not None:
-            print(f"{name:<28}{t:>11.2f}{u:>14.2f}{ratio:>8}   {value:>20.12f}{peer_value:>20.12f}")
+            print(f"{name:<28}{shown}{u:>14.2f}{ratio:>8}   {value:>20.12f}{peer_value:>20.12f}")
         else:
-            print(f"{name:<28}{t:>11.2f}{'-':>14}{'-':>8}   {value:>20.12f}{'-':>20}")
+            print(f"{name:<28}{shown}{'-':>14}{'-':>8}   {value:>20.12f}{'-':>20}")
     print("ratio = financepy time / orvane time (above 1: orvane faster)")
     if peer_error is not None:
         print(f"\nfinancepy unavailable: {peer_error!r}; orvane alone reported")

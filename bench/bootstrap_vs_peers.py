@@ -82,7 +82,7 @@ import sys
 
 from benchkit import (Checked, PeerCheck, Same, add_allocator_argument, add_build_argument, call_peer, check_finite,
                       check_peer, check_within, exit_status, failed_check, not_compared, ratio_text, set_allocator,
-                      time_sides, use_build_from_argv)
+                      shown_time, time_sides, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -416,19 +416,19 @@ def time_steps(ours, peer, ok, repeat, references):
         prepare()
         if not ok[k]:  # orvane alone, held to its own untimed results
             timing = time_step(k, [mine], ["orvane"], repeat, references, "orvane alone", inner=inner)
-            out[step] = (timing.times[0], None, None, None, False, None)
+            out[step] = (timing.time(), None, None, None, False, None)
             continue
         block = [time_step(k, [mine], ["orvane"], repeat, references, "in a block", inner=inner)]
         prepare()
         block.append(time_step(k, [theirs], ["financepy"], repeat, references, "in a block", inner=inner))
         alternating = None
-        if not block[1].raised:
+        if not block[0].raised and not block[1].raised:
             prepare()
             alternating = time_step(k, [mine, theirs], ["orvane", "financepy"], repeat, references, "alternating",
                                     inner=inner, warmup=1, primed=True)
         if alternating is None or alternating.raised:
-            raised = block[1] if alternating is None else alternating
-            out[step] = (block[0].times[0], None, None, None, False, raised.check)
+            raised = next(t for t in (*block, alternating) if t is not None and t.raised)
+            out[step] = (block[0].time(), None, None, None, False, raised.check)
             continue
         checked = block[0].ok and block[1].ok and alternating.ok
         out[step] = (block[0].times[0], block[1].times[0], *alternating.times, checked, None)
@@ -509,7 +509,7 @@ def main():
             line = (f"{words:34}{o_alt * 1e3:>17.4g} ms{p_alt * 1e3:>11.4g} ms{alt:>9}"
                     f"   {o_block * 1e3:>16.4g} ms{p_block * 1e3:>11.4g} ms{block:>9}")
         else:
-            line = f"{words:34}{'-':>20}{'-':>14}{'-':>9}   {o_block * 1e3:>16.4g} ms{'-':>14}{'-':>9}"
+            line = f"{words:34}{'-':>20}{'-':>14}{'-':>9}   {shown_time(o_block, 1e3, '>16.4g')} ms{'-':>14}{'-':>9}"
             if raised is not None:
                 line += f"   ({raised.line})"
             elif peer:

@@ -67,7 +67,8 @@ import math
 import sys
 
 from benchkit import (Same, add_allocator_argument, add_build_argument, call_peer, check_against, exit_status,
-                      failed_check, no_warnings, normal_cdf, quiet, ratio_text, set_allocator, time_sides, use_build)
+                      failed_check, no_warnings, normal_cdf, quiet, ratio_text, set_allocator, shown_time, time_sides,
+                      use_build)
 
 RATE, STRIKE, NOTIONAL = 0.03, 0.035, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -290,7 +291,7 @@ def time_alone(label, fn, repeat, warmup):
     timing = time_sides([fn], repeat, held=[Same(fn(), fn())], label=label, names=["orvane"], peers=(),
                         warmup=warmup)
     print(f"the timed calls' results: {timing.check.line}")
-    return timing.times[0]
+    return timing.time()
 
 
 def main():
@@ -310,7 +311,7 @@ def main():
     except ImportError as error:
         f_value = None
         print(f"financepy is not available ({error}); orvane alone:\n")
-    f_npv = f_time = raised = None
+    f_npv = f_time = raised = timing = o_time = None
     checked = True
     if f_value is not None:
         label = "the cap at the moved vol"
@@ -330,13 +331,13 @@ def main():
                         o_time, f_time = timing.times
             if failure is not None:
                 print(failure)
-    if f_time is None:
+    if f_time is None and not (timing is not None and timing.ours_raised):  # alone it would raise again
         o_time = time_alone("cap, orvane alone", move_and_value, args.repeat, 3)
 
     print(f"10Y quarterly cap at {STRIKE:.1%}, flat Black vol {VOL:.0%} -> {MOVED_VOL:.0%}, "
           f"{coupons} caplets, notional {NOTIONAL:,.0f}; {allocator}")
     print(f"\n{'step':<44}{'time':>12}{'value':>16}")
-    print(f"{'orvane: quote move + npv':<44}{o_time * 1e6:>9.1f} us{o_npv:>16.2f}")
+    print(f"{'orvane: quote move + npv':<44}{shown_time(o_time, 1e6, '>9.1f')} us{o_npv:>16.2f}")
     ratio = ratio_text(f_time, o_time, check=checked, label="cap")  # "-" where the timed calls failed their check
     if f_time is not None:
         _, first, first_forward, _ = financepy_terms(f_cap)
@@ -358,7 +359,7 @@ def main():
     strip, worst = orvane_strip(args.build)
     s_time = time_alone("strip and reprice", strip, max(3, args.repeat // 40), 1)
     print(f"\norvane alone (no peer, no ratio):")
-    print(f"{'orvane: strip 10x10 moving surface, reprice 100 caps':<54}{s_time * 1e3:>9.2f} ms")
+    print(f"{'orvane: strip 10x10 moving surface, reprice 100 caps':<54}{shown_time(s_time, 1e3, '>9.2f')} ms")
     print(f"{'  worst relative repricing error vs term vols':<54}{worst:>12.2e}")
 
 

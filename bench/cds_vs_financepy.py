@@ -69,7 +69,8 @@ import io
 import sys
 
 from benchkit import (Checked, Same, add_allocator_argument, add_build_argument, call_peer, check_moved, check_within,
-                      exit_status, failed_check, no_warnings, quiet, ratio_text, set_allocator, time_sides, use_build)
+                      exit_status, failed_check, no_warnings, quiet, ratio_text, set_allocator, shown_time, time_sides,
+                      use_build)
 
 YEARS = (1, 2, 3, 5, 7, 10)
 SPREADS = (0.0050, 0.0062, 0.0075, 0.0095, 0.0110, 0.0125)
@@ -265,12 +266,14 @@ def timed_rows(steps, ok, repeat):
                                 names=["orvane", "financepy"][:sides], peers={1}, warmup=1, primed=True,
                                 read=read[:sides])
             print(f"the timed calls' results: {timing.check.line}")
-            if timing.raised:  # orvane alone, for its row
+            if timing.raised and not timing.ours_raised:  # orvane alone, for its row (alone it would raise again)
                 timing = time_sides([ours], repeat, held=held[:1], label=timed, names=["orvane"], peers=(),
                                     warmup=1, primed=True, read=read[:1])
                 sides, passed = 1, False
             passed = passed and timing.ok
-            rows.append((label, words, timing.times[0], timing.times[1] if sides == 2 else None))
+            if timing.raised:
+                sides, passed = 1, False
+            rows.append((label, words, timing.time(0), timing.time(1) if sides == 2 else None))
     return rows, passed
 
 
@@ -346,7 +349,7 @@ def main():
     for label, name, ours, theirs in rows:
         ratio = ratio_text(theirs, ours, check=ok, label=label)
         peer = f"{theirs * 1e3:>15.3f}{ratio:>9}" if theirs is not None else f"{'-':>15}{'-':>9}"
-        print(f"{name:<40}{ours * 1e3:>12.3f}{peer}")
+        print(f"{name:<40}{shown_time(ours, 1e3, '>12.3f')}{peer}")
     print("ratio = financepy time / orvane time (above 1: orvane faster), the repetitions alternating, each timed one "
           "just after\nan untimed one of the same library")
     print(DIFFERS)

@@ -424,9 +424,13 @@ def ordinary_table(chart, repeat, clock):
                                 label=f"{label}: timed calls", names=["orvane", "arch"][:sides], peers={1},
                                 clock=CLOCKS[clock])
             print(TIMED + timing.check.line)
-            if timing.raised:  # orvane alone, for its row
+            if timing.raised and not timing.ours_raised:  # orvane alone, for its row (alone it would raise again)
                 timing, sides = time_sides(fns[:1], repeat, held=[Same(fit)], label=f"{label}: timed calls",
                                            names=["orvane"], peers=(), clock=CLOCKS[clock]), 0
+        if timing.ours_raised:  # its line above: no time, no ratio
+            for what in ("", ": rounds' median"):
+                figure_text(label + what, None)
+            continue
         times = timing.times
         print(f"{n:>8} {'orvane':>7} {times[0]:>9.4f} {fit.omega:>9.5f} {fit.alpha:>8.5f} {fit.beta:>8.5f} "
               f"{fit.log_likelihood:>10.6f}")
@@ -556,6 +560,11 @@ def zero_table(chart, repeat, clock):
                             held=[Same(u) for u in untimed], label=f"zero-heavy {n:,}, timed calls",
                             names=[name for name, _ in series], labels=labels, peers=(), clock=CLOCKS[clock])
         print(TIMED + timing.check.line)
+        if timing.raised:  # its line above: no times, no ratios
+            for figure in labels[1:]:
+                figure_text(figure, None)
+                figure_text(figure + ": rounds' median", None)
+            continue
         times, ratios = timing.times, [timing.ratios(k) for k in range(len(series))]
         checks = [bool(check) and passed for check, passed in zip(checks, timing.passed)]
         for (label, _), figure, t, rounds, check in zip(series, labels, times, ratios, checks):

@@ -314,7 +314,8 @@ def main():
                 timing = time_sides([f], args.repeat, held=[Same(value)], label=name, names=["orvane"], peers=(),
                                     warmup=1, primed=True)
                 print(f"the timed calls' results: {timing.check.line}")
-                rows.append((name, "-", timing.times[0], None, value, None, None, None))
+                rows.append((name, "-", timing.time(), None, value, None, None,
+                             f"({timing.check.line})" if timing.raised else None))
                 continue
             who, timed, seeded = peers[name]
             check, reference = checked_peer(name, who, timed, seeded, analytic, value)

@@ -70,7 +70,7 @@ import math
 import sys
 
 from benchkit import (Same, add_allocator_argument, add_build_argument, call_peer, check_peer, exit_status, normal_cdf,
-                      quiet, ratio_text, set_allocator, time_sides, use_build)
+                      quiet, ratio_text, set_allocator, shown_time, time_sides, use_build)
 
 SPOT, RATE, DIVIDEND = 100.0, 0.05, 0.02
 KAPPA, THETA, SIGMA, RHO, V0 = 1.5, 0.04, 0.3, -0.7, 0.04
@@ -256,8 +256,10 @@ def time_prices(prices, values, peer_prices, repeat):
                 check = timing.check
                 if not timing.raised:
                     ours[name], peer_time = timing.times
-        if peer_time is None:
-            ours[name] = timed([f], repeat, [Same(values[name])], label, ["orvane"], ()).times[0]
+                elif timing.ours_raised:  # alone it would raise again
+                    ours[name] = None
+        if peer_time is None and name not in ours:
+            ours[name] = timed([f], repeat, [Same(values[name])], label, ["orvane"], ()).time()
         ratios[name] = ratio_text(peer_time, ours[name], check=bool(check), label=LABELS[name])
     return ours, ratios, time_peers_alone(values, peer_prices, repeat)
 
@@ -319,7 +321,9 @@ def time_fits(calibrate, report, fitted, peer_calibrate, peer_report, runs):
                            ["orvane", "SciPy"], {1})
             if not timing.raised:
                 return timing.times[0], (timing.times[1], their_report) if timing.ok else None
-    return timed([calibrate], runs, [Same(fitted)], label, ["orvane"], ()).times[0], None
+            if timing.ours_raised:  # alone it would raise again
+                return None, None
+    return timed([calibrate], runs, [Same(fitted)], label, ["orvane"], ()).time(), None
 
 
 def main():
@@ -346,11 +350,11 @@ def main():
         ours, ratios, peers = time_prices(prices, values, peer_prices, args.repeat)
         our_time, peer_fit = time_fits(calibrate, report, fitted, peer_calibrate, peer_report, runs)
     else:
-        ours = {name: timed([f], args.repeat, [Same(values[name])], f"{name} price", ["orvane"], ()).times[0]
+        ours = {name: timed([f], args.repeat, [Same(values[name])], f"{name} price", ["orvane"], ()).time()
                 for name, f in prices.items()}
         ratios = {name: ratio_text(None, None, label=LABELS[name]) for name in prices}
         peers, peer_fit = {}, None
-        our_time = timed([calibrate], runs, [Same(fitted)], "calibration", ["orvane"], ()).times[0]
+        our_time = timed([calibrate], runs, [Same(fitted)], "calibration", ["orvane"], ()).time()
     our_fit = (our_time, our_report)
 
     print("\nHeston kappa 1.5, theta 0.04, sigma 0.3, rho -0.7, v0 0.04; S = K = 100, r = 5%, q = 2%, T = 1 "
@@ -358,7 +362,7 @@ def main():
           f"one untimed call; {allocator}\n")
     print(f"{'price (one call)':<28}{'us':>10}  {'value':<14}{'lewis / this':>14}")
     for name, t in ours.items():
-        print(f"{'orvane ' + name:<28}{t * 1e6:>10.1f}  {values[name]:.10f}{ratios.get(name, ''):>14}")
+        print(f"{'orvane ' + name:<28}{shown_time(t, 1e6, '>10.1f')}  {values[name]:.10f}{ratios.get(name, ''):>14}")
     for name, timed in peers.items():
         if timed is None:
             print(f"{'financepy ' + name:<28}{'-':>10}  (failed, above)")
@@ -370,7 +374,7 @@ def main():
     if peer_fit is not None:
         rows.append(("scipy least_squares+lewis", peer_fit))
     for name, (t, (params, err)) in rows:
-        print(f"{name:<28}{t * 1e3:>10.1f}  {err:>14.2e}  " + ", ".join(f"{p:.6f}" for p in params))
+        print(f"{name:<28}{shown_time(t, 1e3, '>10.1f')}  {err:>14.2e}  " + ", ".join(f"{p:.6f}" for p in params))
     fit_ratio = ratio_text(peer_fit and peer_fit[0], our_fit[0], label="calibration")
     if peer_fit is not None:
         print(f"ratio scipy / orvane: {fit_ratio}")

@@ -66,7 +66,7 @@ import numpy as np
 from scipy.optimize import brentq
 
 from benchkit import (Checked, Same, add_build_argument, exit_status, call_peer_checked, check_peer, failed_check,
-                      ratio_text, time_sides, use_build_from_argv)
+                      ratio_text, shown_time, time_sides, use_build_from_argv)
 
 use_build_from_argv()  # before orvane is imported
 
@@ -255,7 +255,7 @@ def alone(label, fn, rep, inner, held=None):
     bit its untimed call)."""
     timing = time_sides([fn], rep, held=[held or Same(fn())], label=label, names=["orvane"], peers=(), inner=inner)
     print(TIMED + timing.check.line)
-    return timing.times[0]
+    return timing.time()
 
 
 def time_orvane_alone(o, curve, rep, state):
@@ -366,10 +366,10 @@ def main():
         return "-" if t is None else f"{t * us:8.{digits}f}"
 
     rows = [
-        ("orvane zero-coupon, 15 helpers", micro(zc_fresh), micro(zc_again), f"{zc_build * us:12.1f}"),
+        ("orvane zero-coupon, 15 helpers", micro(zc_fresh), micro(zc_again), shown_time(zc_build, us, "12.1f")),
         ("scipy brentq zero-coupon, 15 quotes", micro(peer_fresh), micro(peer_again), "-"),
         ("orvane zero-coupon, nodes() when current", micro(zc_read, 2), "-", "-"),
-        ("orvane year-on-year, 10 helpers", micro(yoy_fresh), micro(yoy_again), f"{yoy_build_t * us:12.1f}"),
+        ("orvane year-on-year, 10 helpers", micro(yoy_fresh), micro(yoy_again), shown_time(yoy_build_t, us, "12.1f")),
     ]
     print("\ntimes in microseconds, best of", rep, "runs")
     print(f"| {'curve':<40} | {'fresh':>8} | {'again':>8} | {'build + read':>12} |")

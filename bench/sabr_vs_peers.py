@@ -99,9 +99,9 @@ def check_batches(label, mine, theirs):
 
 def time_batches(label, ours, peer):
     """Each side's batches timed side by side, every timed batch held as it returns bit for bit to the side's
-    untimed batch, checked first (check_batches): (orvane's best seconds a batch, financepy's or None, whether the
-    pair passed, the timing's check where financepy raised while timed, else None), the lines printed. With no peer
-    (None), orvane alone."""
+    untimed batch, checked first (check_batches): (orvane's best seconds a batch or None where it raised,
+    financepy's or None, whether the pair passed, the timing's check where financepy raised while timed, else None),
+    the lines printed. With no peer (None), orvane alone."""
     mine = batch(ours)()
     fns, held, names = [batch(ours)], [Same(mine)], ["orvane"]
     if peer:
@@ -112,6 +112,8 @@ def time_batches(label, ours, peer):
             fns, held, names = fns + [batch(peer)], held + [Same(theirs)], names + ["financepy"]
     timing = time_sides(fns, BATCHES, held=held, label=label, names=names, peers={1}, warmup=1, primed=True)
     print(f"the timed calls' results: {timing.check.line}")
+    if timing.ours_raised:  # its line printed above: no time, no ratio
+        return None, None, False, None
     if timing.raised:
         return time_batches(label, ours, None)[0], None, False, timing.check
     return timing.times[0], timing.times[1] if len(fns) > 1 else None, timing.ok and len(fns) > 1, None
@@ -152,6 +154,9 @@ def main():
               f"(at the money {abs(mine[3] - theirs[3]):.0e}), financepy's the higher")
     t_ours, t_peer, timed, raised = time_batches(label, ours, peer if check else None)
     check = check and timed
+    if t_ours is None:  # orvane raised while timed (its line above)
+        ratio_text(None, None, label="volatility")
+        return
     t_ours, t_peer = t_ours / CALLS_PER_BATCH * 1e6, t_peer and t_peer / CALLS_PER_BATCH * 1e6
     ratio = ratio_text(t_peer, t_ours, check=bool(check), label="volatility")
     print(f"orvane    SabrSmileSection.volatility: {t_ours:8.3f} us/call")

@@ -408,6 +408,8 @@ def run_others(repeat):
     timing = time_sides([fn for _, fn, _, _, _ in others], repeat, held=[Same(out) for out in untimed],
                         label="others", names=[name for name, _, _, _, _ in others], peers=())
     print(TIMED + timing.check.line)
+    if timing.raised:  # its line above: no times
+        return
     for (name, _, count, mean, exact), t, out in zip(others, timing.times, untimed):
         row("others, 10000 x 252", name, t * 1e9 if timing.ok else math.nan, count, mean(out), exact)
 

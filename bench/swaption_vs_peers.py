@@ -88,7 +88,7 @@ import statistics
 import sys
 
 from benchkit import (PeerCheck, Same, add_allocator_argument, add_build_argument, call_peer, check_within,
-                      exit_status, no_warnings, quiet, ratio_text, set_allocator, time_sides, use_build)
+                      exit_status, no_warnings, quiet, ratio_text, set_allocator, shown_time, time_sides, use_build)
 
 RATE, STRIKE, NOTIONAL = 0.05, 0.05, 1e6
 VOL, MOVED_VOL = 0.20, 0.21
@@ -292,7 +292,7 @@ def financepy_side():
 def row(label, figure, o_time, o_value, f_time=None, f_value=None, unit=1e6, suffix="us", digits=2, checked=True):
     """A table row; `checked` is the timing's check (or True where the pair was not timed), whose line the row ends
     with where financepy raised while timed."""
-    shown = "-".rjust(11) if o_time is None else f"{o_time * unit:>11.4g}"  # None: orvane raised (its line above)
+    shown = shown_time(o_time, unit, ">11.4g")  # "-": orvane raised (its line above)
     line = f"{label:<34}{shown} {suffix}{o_value:>16.{digits}f}"
     ratio = ratio_text(f_time, o_time, check=checked, label=figure)  # "-" where the timed calls failed their check
     if f_time is not None:
@@ -364,6 +364,8 @@ def both(label, o_fun, f_fun, value, key, n, inner=1, references=None, faults=No
                         for counts, side in zip(faults, timing.faults):
                             counts.extend(side)
                     return *timing.times, peer_value, timing.check
+                if timing.ours_raised:  # timed alone it would raise again
+                    return None, None, None, timing.check
                 return time_alone(label, o_fun, n, 2, references), None, None, timing.check
         else:
             print(failure)
@@ -398,7 +400,7 @@ def calibration(o, f, runs):
     prices."""
     o_a, o_s = o["calibration"]()
     print(f"\nHull-White calibration to {len(STRIP)} co-terminal ATM swaptions (relative price errors)")
-    f_t, checked, raised = None, True, None
+    o_t, f_t, checked, raised, ours_raised = None, None, True, None, False
     if f is not None:
         label = "hw calibration"
         with no_warnings():
@@ -416,15 +418,16 @@ def calibration(o, f, runs):
                     print(f"the timed calls' results: {timing.check.line}")
                     checked = timing.ok
                     if timing.raised:
-                        raised = timing.check  # its line names the timed call that raised
+                        raised, ours_raised = timing.check, timing.ours_raised  # its line names the call
                     else:
                         o_t, f_t = timing.times
             if failure is not None:
                 print(failure)
-    if f_t is None:
+    if f_t is None and not ours_raised:  # timed alone, a call that raised would raise again
         o_t = time_alone("hw calibration", o["calibration"], runs, 1, [(o_a, o_s)])
     ratio = ratio_text(f_t, o_t, check=checked, label="hw calibration")  # "-" where the timed calls failed
-    print(f"  orvane LevenbergMarquardt (C++ objective): {o_t * 1e3:9.2f} ms   a {o_a:.6f}  sigma {o_s:.6f}"
+    print(f"  orvane LevenbergMarquardt (C++ objective): {shown_time(o_t, 1e3, '9.2f')} ms   a {o_a:.6f}  "
+          f"sigma {o_s:.6f}"
           f"   (to 17 digits: a {o_a:.17g}  sigma {o_s:.17g})")
     if f_t is not None:
         print(f"  SciPy least_squares over financepy (Python objective): {f_t * 1e3:9.2f} ms"
@@ -518,7 +521,7 @@ def main():
     print(header)
     for label, figure, o_t, o_v, f_t, f_v, unit, suffix, checked in lines:
         if f is None:
-            shown = "-".rjust(11) if o_t is None else f"{o_t * unit:>11.4g}"
+            shown = shown_time(o_t, unit, ">11.4g")
             print(f"{label:<34}{shown} {suffix}{o_v:>16.2f}")
             ratio_text(None, None, label=figure)
         else:

@@ -1,6 +1,8 @@
-"""What a command loads from --build (the module alone, never the packages beside it), and a whole command whose peer
-raises while timed (bench/de_python_vs_scipy.py): its line, no ratio, the table, exit status 1."""
+"""What a command loads from --build (the module alone, never the packages beside it), and whole commands whose peer
+(bench/de_python_vs_scipy.py) or orvane's own side raises while timed: its line, no ratio, the run going on, exit
+status 1."""
 import importlib.util
+import os
 import subprocess
 import sys
 from pathlib import Path
@@ -94,3 +96,41 @@ def test_de_python_gives_a_scipy_run_raising_while_timed_its_line_and_no_ratio_a
         assert row.endswith("-  no ratio: SciPy raised while timed"), row
     assert lines.index("-" * 95) < len(lines) - 1  # the table printed after the failures
     assert status == 1 and "Rosenbrock 2; Rastrigin 2" in out.err
+
+
+ORVANE_RAISES = """
+import runpy, sys
+sys.path.insert(0, {bench!r})
+import benchkit
+timed = benchkit._timed
+
+def _timed(side, n, round_, clock, place):  # orvane's sides (not peers) raise in round 1 of every timing
+    if not side.peer and round_ == 1:
+        def raising():
+            raise RuntimeError("no convergence")
+        side.fn = raising
+    return timed(side, n, round_, clock, place)
+
+benchkit._timed = _timed
+sys.argv = [{script!r}, "--build", {build!r}, *{args!r}]
+runpy.run_path({script!r}, run_name="__main__")
+"""
+
+
+@pytest.mark.parametrize("command, args", [("inflation_vs_scipy", ["--repeat", "2"]),
+                                           ("yoy_strip_vs_scipy", ["--repeat", "2"]),
+                                           ("local_bootstrap_refusal", ["--repeat", "2"])])
+def test_orvane_raising_while_timed_gives_its_line_no_ratio_and_the_run_goes_on(command, args):
+    spec = importlib.util.find_spec("orvane")
+    if spec is None or spec.origin is None:
+        pytest.skip("no orvane module to import (give one on PYTHONPATH)")
+    pytest.importorskip("scipy")
+    script = str(ROOT / "bench" / f"{command}.py")
+    code = ORVANE_RAISES.format(bench=str(ROOT / "bench"), script=script, build=str(Path(spec.origin).parent),
+                                args=args)
+    env = {k: v for k, v in os.environ.items() if k != "PYTHONPATH"}
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=600, env=env)
+    assert "Traceback" not in done.stderr, done.stderr[-2000:]
+    assert "orvane failed while timed: " in done.stdout  # its side named by the command (orvane, a strip)
+    assert "'s call timed in round 1, call 1 raised RuntimeError: no convergence; no ratio" in done.stdout
+    assert done.returncode == 1 and "failed peer check(s), no ratio for:" in done.stderr
